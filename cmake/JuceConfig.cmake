@@ -1,0 +1,23 @@
+# Every JUCE_* setting of the product in one place. Everything that compiles
+# against the product library (the deliverables, tests, benchmarks, tools)
+# links this target so that JUCE's headers are seen the same way everywhere.
+add_library(pendrel_juce_config INTERFACE)
+target_compile_definitions(pendrel_juce_config INTERFACE
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # Tests pump the message loop with runDispatchLoopUntil; JUCE compiles
+    # once for the product and the tests, so the setting is shared.
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+
+# Renders must be reproducible across machines: no fused multiply-add
+# contraction chosen by the compiler, no fast-math.
+add_library(pendrel_fp_config INTERFACE)
+target_compile_options(pendrel_fp_config INTERFACE -ffp-contract=off)

@@ -1,0 +1,110 @@
+#include "family/art/Store.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::unique_ptr<TolvaneDelayAudioProcessor> makeProcessor()
+{
+    return std::make_unique<TolvaneDelayAudioProcessor>();
+}
+} // namespace
+
+TEST (Processor, NewInstanceStartsOnSlotAWithDefaults)
+{
+    auto p = makeProcessor();
+
+    EXPECT_EQ (p->getName(), "Pendrel Delay");
+    EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), 10.0);
+    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_FALSE (p->producesMidi());
+    EXPECT_TRUE (p->hasEditor());
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_FALSE (p->slotIsB.load());
+    EXPECT_EQ (p->dspRevision.load(), 2);
+    EXPECT_EQ (p->stateLoadedCount.load(), 0);
+    EXPECT_EQ (p->programChangeCount.load(), 0);
+    EXPECT_EQ (p->shownPreset.snapshot().index, -1);
+    EXPECT_TRUE (p->shownPreset.snapshot().userPresetName.isEmpty());
+
+    const auto live = p->parameters.copyState();
+    EXPECT_TRUE (p->slotA.isEquivalentTo (live));
+    EXPECT_TRUE (p->slotB.isEquivalentTo (live));
+}
+
+TEST (Processor, AcceptsOnlyMonoAndStereoMainBuses)
+{
+    auto p = makeProcessor();
+    using Set = juce::AudioChannelSet;
+
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },          { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), true },        { Set::stereo(), Set::stereo(), true },
+        { Set::disabled(), Set::stereo(), false },   { Set::stereo(), Set::disabled(), false },
+        { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p->isBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, BypassParameterIsTheGlobalBypassSwitch)
+{
+    auto p = makeProcessor();
+    auto* bypass = p->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, p->parameters.getParameter ("bypass"));
+
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_FLOAT_EQ (p->globalRaw (12)->load(), 1.0f);
+}
+
+TEST (Processor, PointerTablesFollowTheLayoutOrder)
+{
+    auto p = makeProcessor();
+
+    for (int engine = 0; engine < 2; ++engine)
+        for (int k = 0; k < numEngineParameters; ++k)
+        {
+            const auto id = engineParameterId (engine, engineParameterSuffixes[(size_t) k]).getParamID();
+            EXPECT_EQ (p->engineRaw (engine, k), p->parameters.getRawParameterValue (id)) << id;
+        }
+
+    for (int k = 0; k < numGlobalParameters; ++k)
+        EXPECT_EQ (p->globalRaw (k), p->parameters.getRawParameterValue (globalParameterIds()[(size_t) k]));
+
+    ASSERT_EQ (p->defaultsTable.size(), (size_t) numParameters);
+    EXPECT_FLOAT_EQ (p->defaultsTable[2].defaultValue, p->engineRaw (0, EngineParam::time)->load());
+}
+
+TEST (Processor, ArtStoreCountsEveryLiveInstance)
+{
+    const int before = ostrel::family::art::Store::liveInstances();
+    {
+        auto a = makeProcessor();
+        auto b = makeProcessor();
+        EXPECT_EQ (ostrel::family::art::Store::liveInstances(), before + 2);
+    }
+    EXPECT_EQ (ostrel::family::art::Store::liveInstances(), before);
+}
+
+TEST (Processor, CreatedThroughThePluginFunctionOnACacheLine)
+{
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p.get()) % 64, 0u);
+    EXPECT_NE (dynamic_cast<TolvaneDelayAudioProcessor*> (p.get()), nullptr);
+}

@@ -1,0 +1,78 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+
+namespace pendrel::test
+{
+namespace
+{
+void setVariable (const char* name, const juce::String& value)
+{
+    ::setenv (name, value.toRawUTF8(), 1);
+}
+
+void restoreVariable (const char* name, bool had, const juce::String& value)
+{
+    if (had)
+        setVariable (name, value);
+    else
+        ::unsetenv (name);
+}
+} // namespace
+
+TempHome::TempHome()
+{
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("pendrel-home-", "", false);
+    folder.createDirectory();
+    configFolder().createDirectory();
+
+    if (const char* h = std::getenv ("HOME"))
+    {
+        hadHome = true;
+        oldHome = juce::String::fromUTF8 (h);
+    }
+
+    if (const char* c = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        hadConfigHome = true;
+        oldConfigHome = juce::String::fromUTF8 (c);
+    }
+
+    setVariable ("HOME", folder.getFullPathName());
+    setVariable ("XDG_CONFIG_HOME", configFolder().getFullPathName());
+}
+
+TempHome::~TempHome()
+{
+    restoreVariable ("HOME", hadHome, oldHome);
+    restoreVariable ("XDG_CONFIG_HOME", hadConfigHome, oldConfigHome);
+    folder.deleteRecursively();
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (const std::function<bool()>& predicate, int timeoutMilliseconds)
+{
+    constexpr int sliceMs = 5;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return predicate();
+
+        pumpMessages (sliceMs);
+    }
+
+    return true;
+}
+
+juce::Image renderComponent (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+} // namespace pendrel::test
