@@ -61,31 +61,31 @@ float TolvaneDelayAudioProcessor::readParamSafe (const std::atomic<float>* locat
 
 EngineSettings TolvaneDelayAudioProcessor::readEngineSettings (int engine) const noexcept
 {
-    using namespace EngineParam;
+    namespace P = EngineParam;
     const auto read = [this, engine] (int k) { return readParamSafe (engineRaw (engine, k)); };
 
     EngineSettings s;
-    s.on = isOn (read (on));
-    s.sync = isOn (read (sync));
-    s.timeMs = read (time);
-    s.division = roundIndex (read (division));
-    s.timeMode = roundIndex (read (timeMode));
-    s.feedback = read (feedback) * percent;
-    s.character = roundIndex (read (character));
-    s.age = read (age) * percent;
-    s.noise = isOn (read (noise));
-    s.filterType = roundIndex (read (filterType));
-    s.filterFreqHz = read (filterFreq);
-    s.resonance = read (filterRes) * percent;
-    s.drive = read (drive) * percent;
-    s.diffuse = read (diffuse) * percent;
-    s.pitchSemitones = read (pitch);
-    s.pitchMode = roundIndex (read (pitchMode));
-    s.depth = read (depth) * percent;
-    s.pan = read (pan) * percent;
-    s.width = read (width) * percent;
-    s.levelDb = read (level);
-    s.reverse = isOn (read (reverse));
+    s.on = isOn (read (P::on));
+    s.sync = isOn (read (P::sync));
+    s.timeMs = read (P::time);
+    s.division = roundIndex (read (P::division));
+    s.timeMode = roundIndex (read (P::timeMode));
+    s.feedback = read (P::feedback) * percent;
+    s.character = roundIndex (read (P::character));
+    s.age = read (P::age) * percent;
+    s.noise = isOn (read (P::noise));
+    s.filterType = roundIndex (read (P::filterType));
+    s.filterFreqHz = read (P::filterFreq);
+    s.resonance = read (P::filterRes) * percent;
+    s.drive = read (P::drive) * percent;
+    s.diffuse = read (P::diffuse) * percent;
+    s.pitchSemitones = read (P::pitch);
+    s.pitchMode = roundIndex (read (P::pitchMode));
+    s.depth = read (P::depth) * percent;
+    s.pan = read (P::pan) * percent;
+    s.width = read (P::width) * percent;
+    s.levelDb = read (P::level);
+    s.reverse = isOn (read (P::reverse));
     return s;
 }
 
