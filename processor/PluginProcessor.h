@@ -11,7 +11,13 @@
 
 #include <array>
 #include <atomic>
+#include <string>
 #include <vector>
+
+namespace ostrel::presets
+{
+struct Adapter;
+}
 
 /** The processor the host or the standalone shell creates: parameter tree,
     undo, the two A/B slots, host programs, the shown preset, MIDI learn and
@@ -56,6 +62,16 @@ public:
 
     /** Stores the live settings as the other slot. */
     void copyActiveSlotToOther();
+
+    /** A fresh preset adapter for this processor: product code "Tvd1", the
+        product's preset folder, "bypass", "mixLock" and "killDry" never stored,
+        "mix" locked while Mix Lock is on, and the shown-preset record. It holds
+        pointers into the processor and must not outlive it. */
+    ostrel::presets::Adapter makeUserPresetAdapter();
+
+    /** True for "mix" while Mix Lock is on; a preset or program then keeps the
+        current mix. Reads one atomic value, so any thread may ask. */
+    bool isParameterLocked (const std::string& parameterId) const;
 
     /** Snaps every switch parameter to exactly 0 or 1 without notifying the host. */
     void snapBooleanParameters();
