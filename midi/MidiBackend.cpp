@@ -17,7 +17,7 @@ juce::Array<juce::MidiDeviceInfo> listSystemInputs()
     juce::Array<juce::MidiDeviceInfo> devices;
 
     for (const auto& port : platform::listMidiInputPorts())
-        devices.add ({ port.name, port.stableId });
+        devices.add ({port.name, port.stableId});
 
     return devices;
 }
@@ -25,7 +25,10 @@ juce::Array<juce::MidiDeviceInfo> listSystemInputs()
 class SystemInput final : public MidiBackend::Input
 {
 public:
-    explicit SystemInput (std::unique_ptr<juce::MidiInput> in) : input (std::move (in)) {}
+    explicit SystemInput (std::unique_ptr<juce::MidiInput> in)
+        : input (std::move (in))
+    {
+    }
 
     void start() override { input->start(); }
     void stop() override { input->stop(); }
@@ -40,7 +43,8 @@ class PollingWatch final : public MidiBackend::Watch, private juce::Timer
 {
 public:
     explicit PollingWatch (std::function<void()> callback)
-        : onMayHaveChanged (std::move (callback)), last (listSystemInputs())
+        : onMayHaveChanged (std::move (callback))
+        , last (listSystemInputs())
     {
         startTimer (devicePollIntervalMs);
     }
@@ -86,7 +90,7 @@ public:
     }
 };
 
-std::atomic<MidiBackend*> installed { nullptr };
+std::atomic<MidiBackend*> installed{nullptr};
 } // namespace
 
 MidiBackend& MidiBackend::current()
