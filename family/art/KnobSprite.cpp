@@ -1,0 +1,92 @@
+#include "family/art/KnobSprite.h"
+
+namespace ostrel::family::art
+{
+
+namespace
+{
+/** Draws an image made at `bakeScale` device pixels per component pixel with its top-left at device
+    position (x, y): pixel-exact on the software renderer when it lands 1:1, filtered otherwise. */
+void drawBakedImage (juce::Graphics& g, const juce::Image& image, float bakeScale, float x, float y)
+{
+    if (!image.isValid() || g.isClipEmpty() || bakeScale <= 0.0f)
+        return;
+
+    auto& context = g.getInternalContext();
+    const float physical = context.getPhysicalPixelScaleFactor();
+    const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr;
+    const float largestSide = (float) std::max (image.getWidth(), image.getHeight());
+    // Within a hundredth of a device pixel of 1:1 across the whole image: draw unfiltered.
+    constexpr float exactTolerance = 0.01f;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    const auto toDevice = juce::AffineTransform::translation (x, y).scaled (1.0f / bakeScale);
+    if (software && exactTolerance * bakeScale > std::abs (physical - bakeScale) * largestSide)
+    {
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (image, toDevice);
+    }
+    else
+    {
+        g.drawImageTransformed (Store::getInstance().imageForContext (g, image), toDevice);
+    }
+}
+} // namespace
+
+bool KnobSprite::draw (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area,
+                       const juce::String& set, int px, int frame, Glow glow, juce::Point<float> centre, float scale,
+                       float opacity, bool dim)
+{
+    auto& store = Store::getInstance();
+    const auto* artSet = store.knobSet (set, px);
+    if (artSet == nullptr)
+        return false;
+    const auto& knob = artSet->knobs.at (px);
+
+    const float n = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const int size = juce::roundToInt (scale * knob.frame * n);
+    frame = juce::jlimit (0, std::max (knob.frames - 1, 0), frame);
+
+    // The look is part of the description: a knob switched to its dimmed look must not keep
+    // showing the normal image.
+    const juce::String description = set + "|" + juce::String (px) + "|" + juce::String (frame) + "|" +
+                                     juce::String (size) + (dim ? "|dim" : "") + Store::glowText (glow);
+    bool pending = false;
+    if (description != spriteKey || !sprite.isValid())
+    {
+        auto image = store.ask (
+            component, area, [=] (Store& s) { return s.renderKnob (set, px, frame, glow, size, dim); }, &pending);
+        if (!pending)
+        {
+            sprite = image;
+            spriteKey = description;
+        }
+    }
+
+    const float half = scale * knob.frame / 2.0f;
+    const float x = (float) juce::roundToInt ((centre.x - half) * n);
+    const float y = (float) juce::roundToInt ((centre.y - half) * n);
+
+    if (sprite.isValid())
+    {
+        g.setOpacity (opacity);
+        if (sprite.getWidth() != size)
+            g.drawImage (sprite, {x / n, y / n, (float) size / n, (float) size / n});
+        else
+            drawBakedImage (g, sprite, n, x, y);
+        g.setOpacity (1.0f);
+        return true;
+    }
+
+    if (pending)
+    {
+        const float f = knob.frame;
+        const float r = scale * f * knob.radius;
+        const juce::Point<float> c (x / n + scale * f * knob.centre.x, y / n + scale * f * knob.centre.y);
+        g.setColour (juce::Colour (knob.mean).withMultipliedAlpha (opacity));
+        g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+    }
+    return false;
+}
+
+} // namespace ostrel::family::art
