@@ -122,8 +122,7 @@ SharedSettingsFile::SharedSettingsFile (const juce::PropertiesFile::Options& fil
     options.millisecondsBeforeSaving = -1;
     options.processLock = nullptr;
 
-    processLock = std::make_unique<platform::ProcessLock> (
-        file.getParentDirectory().getChildFile ("." + lockNameFor (file) + ".lock"));
+    processLock = std::make_unique<platform::ProcessLock> (lockFileFor (file));
 }
 
 SharedSettingsFile::~SharedSettingsFile()
@@ -165,6 +164,11 @@ juce::String SharedSettingsFile::lockNameFor (const juce::File& settingsFile)
         h = h * multiplier + (juce::uint64) *p;
 
     return juce::String (applicationName) + "-" + juce::String::toHexString (h);
+}
+
+juce::File SharedSettingsFile::lockFileFor (const juce::File& settingsFile)
+{
+    return settingsFile.getSiblingFile ("." + lockNameFor (settingsFile) + ".lock");
 }
 
 //==============================================================================

@@ -105,6 +105,10 @@ public:
         process (plug-in or standalone) that opens the same file gets the same name. */
     static juce::String lockNameFor (const juce::File& settingsFile);
 
+    /** The file the inter-process lock of a settings file is taken on: a hidden
+        file named after lockNameFor() in the settings file's own folder. */
+    static juce::File lockFileFor (const juce::File& settingsFile);
+
     //==============================================================================
     /** The settings as last loaded, opened (and read) on first call; null only if
         the file could not be set up. Read-only: writes go through setValues() or
