@@ -1,0 +1,205 @@
+#include "BenchSupport.h"
+
+#include <cmath>
+#include <memory>
+
+namespace pendrel::bench
+{
+namespace
+{
+constexpr double automationTimeChangeSeconds = 0.041;
+constexpr double automationToggleSeconds = 0.031;
+constexpr double automationFilterSeconds = 0.016;
+constexpr double automationPitchSwitchSeconds = 0.060;
+constexpr float automationTimesMs[] = {180.0f, 260.0f, 340.0f, 420.0f};
+
+int64_t periodIndex (int64_t sampleClock, double seconds, double sampleRate)
+{
+    return sampleClock / std::max<int64_t> (1, (int64_t) std::llround (seconds * sampleRate));
+}
+
+EngineSettings cleanEngine (float timeMs)
+{
+    EngineSettings s;
+    s.sync = false;
+    s.timeMs = timeMs;
+    s.feedback = 0.5f;
+    s.character = 0;
+    s.age = 0.0f;
+    s.noise = false;
+    s.filterType = 0;
+    s.drive = 0.0f;
+    s.diffuse = 0.0f;
+    s.pitchSemitones = 0.0f;
+    s.depth = 0.0f;
+    s.reverse = false;
+    return s;
+}
+} // namespace
+
+Config factoryDefaults()
+{
+    // The processor's own reads, so the benchmark follows the parameter
+    // layout's defaults rather than a copy of them.
+    static const Config defaults = []
+    {
+        auto processor = std::make_unique<TolvaneDelayAudioProcessor>();
+        Config c;
+        c.global = processor->readGlobalSettings();
+        c.b = processor->readEngineSettings (1);
+        c.a = processor->readEngineSettings (0);
+        return c;
+    }();
+    return defaults;
+}
+
+Config cleanBoth (float timeMs)
+{
+    Config c = factoryDefaults();
+    c.a = cleanEngine (timeMs);
+    c.b = cleanEngine (timeMs * 0.75f);
+    c.global.mix = 0.5f;
+    return c;
+}
+
+Config sustainedWorst()
+{
+    Config c = factoryDefaults();
+
+    c.a.character = 2;
+    c.a.age = 1.0f;
+    c.a.reverse = true;
+    c.a.pitchSemitones = 7.0f;
+    c.a.pitchMode = 0;
+    c.a.filterType = 3;
+    c.a.filterFreqHz = 1000.0f;
+    c.a.resonance = 1.0f;
+    c.a.drive = 1.0f;
+    c.a.diffuse = 1.0f;
+    c.a.feedback = 1.2f;
+    c.a.depth = 1.0f;
+
+    c.b.character = 3;
+    c.b.age = 1.0f;
+    c.b.pitchSemitones = -5.0f;
+    c.b.pitchMode = 1;
+    c.b.depth = -1.0f;
+
+    c.global.routing = 3;
+    return c;
+}
+
+Config makeConfig (ConfigId id)
+{
+    switch (id)
+    {
+        case ConfigId::clean:
+            return cleanBoth();
+        case ConfigId::sustainedWorst:
+            return sustainedWorst();
+        case ConfigId::cleanShort:
+            return cleanBoth (10.0f);
+        case ConfigId::cleanLong:
+        {
+            auto c = cleanBoth (8000.0f);
+            c.b.timeMs = 8000.0f;
+            return c;
+        }
+        case ConfigId::transientWorst:
+        {
+            auto c = factoryDefaults();
+            c.a.timeMode = c.b.timeMode = 1;
+            c.a.sync = c.b.sync = false;
+            return c;
+        }
+        case ConfigId::factorySilent:
+        case ConfigId::factoryNoise:
+            break;
+    }
+    return factoryDefaults();
+}
+
+void applyTransientScript (Config& config, int64_t sampleClock, double sampleRate)
+{
+    const auto timeStep = periodIndex (sampleClock, automationTimeChangeSeconds, sampleRate);
+    const auto toggle = periodIndex (sampleClock, automationToggleSeconds, sampleRate);
+    const auto filterStep = periodIndex (sampleClock, automationFilterSeconds, sampleRate);
+    const auto pitchSwitch = periodIndex (sampleClock, automationPitchSwitchSeconds, sampleRate);
+    const double seconds = (double) sampleClock / sampleRate;
+
+    int index = 0;
+    for (auto* engine : {&config.a, &config.b})
+    {
+        engine->timeMs = automationTimesMs[(timeStep + index) % 4];
+        engine->character = (int32_t) ((toggle + index) % 4);
+        engine->filterType = (int32_t) ((filterStep + index) % 4);
+        engine->pitchMode = (int32_t) ((toggle + index) % 2);
+        engine->reverse = (toggle + index) % 2 == 0;
+
+        // Slide moves every block; pitch drops out and back in for the latency crossfade.
+        const bool pitchOn = (pitchSwitch + index) % 2 == 0;
+        engine->pitchSemitones = pitchOn ? (float) (5.0 * std::sin (seconds * 3.0 + index)) + 0.5f : 0.0f;
+        ++index;
+    }
+}
+
+std::vector<float> pinkNoise (size_t length, uint32_t seed, float peak)
+{
+    // Paul Kellet's economy pink filter over xorshift32 white noise.
+    std::vector<float> out (length);
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    double largest = 1e-12;
+
+    for (auto& s : out)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const double white = (double) (int32_t) seed / 2147483648.0;
+        b0 = 0.99765 * b0 + white * 0.0990460;
+        b1 = 0.96300 * b1 + white * 0.2965164;
+        b2 = 0.57000 * b2 + white * 1.0526913;
+        const double pink = b0 + b1 + b2 + white * 0.1848;
+        s = (float) pink;
+        largest = std::max (largest, std::abs (pink));
+    }
+
+    const float scale = (float) (peak / largest);
+    for (auto& s : out)
+        s *= scale;
+    return out;
+}
+
+void LoopingInput::next (float* l, float* r, int block)
+{
+    if (position + (size_t) block > left.size())
+        position = 0;
+    std::copy (left.begin() + (long) position, left.begin() + (long) position + block, l);
+    std::copy (right.begin() + (long) position, right.begin() + (long) position + block, r);
+    position += (size_t) block;
+}
+
+LoopingInput makeInput (double seconds, double sampleRate, bool silent, uint32_t seed)
+{
+    const auto length = (size_t) (seconds * sampleRate);
+    LoopingInput input;
+    input.left = silent ? std::vector<float> (length, 0.0f) : pinkNoise (length, seed);
+    input.right = silent ? std::vector<float> (length, 0.0f) : pinkNoise (length, seed * 7u + 1u);
+    return input;
+}
+
+void setFrameCounters (benchmark::State& state, double sampleRate, int64_t frames)
+{
+    using benchmark::Counter;
+    state.counters["ns_per_frame"] = Counter ((double) frames * 1e-9, Counter::kIsRate | Counter::kInvert);
+    state.counters["x_realtime"] = Counter ((double) frames / sampleRate, Counter::kIsRate);
+    state.counters["rtf"] = Counter ((double) frames / sampleRate, Counter::kIsRate | Counter::kInvert);
+}
+
+void sampleRatesAndBlocks (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({"sr", "block"});
+    b->ArgsProduct ({{44100, 48000, 96000, 192000}, {32, 128, 512, 2048}});
+    b->Unit (benchmark::kMicrosecond);
+}
+} // namespace pendrel::bench
