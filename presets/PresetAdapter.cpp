@@ -1,7 +1,6 @@
 #include "presets/PresetAdapter.h"
 
 #include "presets/PresetText.h"
-#include "processor/GuardedUndo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +37,6 @@ float valueToSend (juce::RangedAudioParameter& parameter, float clamped)
     return clamped;
 }
 
-void beginUndoStep (juce::AudioProcessor* processor, const juce::String& name)
-{
-    if (auto* owner = dynamic_cast<ostrel::GuardedUndoOwner*> (processor))
-        if (auto* undo = owner->guardedUndo())
-            undo->beginNewTransaction (name);
-}
 } // namespace
 
 Adapter::Adapter (Adapter&& other) noexcept
@@ -137,10 +130,6 @@ Result applyPreset (Adapter& adapter, const PresetData& data)
     if (adapter.beforeLoad)
         adapter.beforeLoad();
 
-    // The load is one undo step: it neither merges into the user's last edit
-    // nor takes the next edit into itself.
-    beginUndoStep (adapter.processor, "Load preset");
-
     for (auto* parameter : adapter.parametersToSave().parameters)
     {
         const auto id = parameter->paramID.toStdString();
@@ -171,7 +160,6 @@ Result applyPreset (Adapter& adapter, const PresetData& data)
     if (adapter.afterLoad)
         adapter.afterLoad();
 
-    beginUndoStep (adapter.processor, {});
     return Result::success();
 }
 

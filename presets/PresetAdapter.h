@@ -80,7 +80,7 @@ private:
 /** Applies loaded preset data to the processor: every carried parameter takes
     the preset's value (clamped, and nudged so that it stores exactly) or its
     default when the preset does not mention it; locked ids are left alone.
-    The load forms one undo step of its own. Anywhere but the message thread
+    Anywhere but the message thread
     it refuses with code 13 and changes nothing. */
 Result applyPreset (Adapter& adapter, const PresetData& data);
 

@@ -239,7 +239,8 @@ Result writePresetText (const PresetData& data, std::string& text)
     if (buffer.size() + endLineReserve > maxPresetFileBytes)
         return Result::failure (ResultCode::tooLarge, Sentence::presetTooLarge);
 
-    buffer.append (endPrefix).append (toHex (fnv1aSeeded (buffer), hashHexDigits)).append ("\n");
+    const auto hash = fnv1aSeeded (buffer); // of everything before the end line
+    buffer.append (endPrefix).append (toHex (hash, hashHexDigits)).append ("\n");
     text = std::move (buffer);
     return Result::success();
 }

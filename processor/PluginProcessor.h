@@ -65,6 +65,7 @@ public:
 
     /** A fresh preset adapter for this processor: product code "Tvd1", the
         product's preset folder, "bypass", "mixLock" and "killDry" never stored,
+        a preset load kept as one undo step of its own,
         "mix" locked while Mix Lock is on, and the shown-preset record. It holds
         pointers into the processor and must not outlive it. */
     ostrel::presets::Adapter makeUserPresetAdapter();
