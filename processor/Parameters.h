@@ -91,6 +91,27 @@ enum Index : int
 };
 } // namespace EngineParam
 
+/** Position of each global parameter in globalParameterIds(). */
+namespace GlobalParam
+{
+enum Index : int
+{
+    routing = 0,
+    swing,
+    nudge,
+    duckAmount,
+    duckAttack,
+    duckRelease,
+    freeze,
+    mix,
+    mixLock,
+    killDry,
+    outTrim,
+    globalWidth,
+    bypass
+};
+} // namespace GlobalParam
+
 /** The global parameter identifiers, in declaration order. */
 namespace ParameterIds
 {

@@ -164,8 +164,11 @@ int roundTrip (const juce::String& path)
 
     juce::Random random (20261221);
 
+    // The program selector is left alone: choosing a program would reset the
+    // very values this check sets.
     for (auto* p : first->getParameters())
-        p->setValueNotifyingHost (random.nextFloat());
+        if (p->getName (64) != "Program")
+            p->setValueNotifyingHost (random.nextFloat());
 
     processOneBlock (*first);
 

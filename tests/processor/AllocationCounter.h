@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+namespace pendrel::test
+{
+/** Counts the calls of the global operator new made on this thread while an
+    instance lives. The replacement operators that do the counting are part of
+    this test program only. */
+class AllocationCounter
+{
+public:
+    AllocationCounter() noexcept;
+    ~AllocationCounter();
+
+    /** Allocations on this thread since construction. */
+    size_t count() const noexcept;
+
+private:
+    size_t startCount;
+    bool wasCounting;
+};
+} // namespace pendrel::test
