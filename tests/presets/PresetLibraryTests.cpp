@@ -487,3 +487,28 @@ TEST (PresetDeleting, RemovesOnlyOwnPresetFiles)
     EXPECT_EQ (t.library.deletePreset ({"up", t.folder + "/../Pendrel Delay/x.ospreset"}).code, 6);
     EXPECT_TRUE (juce::File (outside).existsAsFile());
 }
+
+TEST (PresetFixtures, AStoredPresetKeepsLoading)
+{
+    // Made by an independent implementation of the format (tests/tools/ospreset_ref.py).
+    const auto fixture = juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("Slow Tape.ospreset");
+    ASSERT_TRUE (fixture.existsAsFile());
+
+    PresetTestFolder t;
+    const auto stored = PresetTestFolder::contents (fixture.getFullPathName().toStdString());
+    const auto path = t.write ("Slow Tape.ospreset", stored);
+
+    ASSERT_EQ (names (t.library.list()), (std::vector<std::string>{"Slow Tape"}));
+    PresetData data;
+    ASSERT_TRUE (t.library.loadPresetFile (path, data).ok());
+    ASSERT_EQ (data.parameters.size(), 3u);
+    EXPECT_EQ (data.parameters[0].value, 0.25f);
+    EXPECT_EQ (data.parameters[1].value, 0.5f);
+    EXPECT_EQ (data.parameters[2].id, "a_character");
+    ASSERT_EQ (data.extras.size(), 1u);
+    EXPECT_EQ (data.extras[0].value, "two\nlines\ttab \\ \xC3\xA9");
+
+    std::string again;
+    ASSERT_TRUE (writePresetText (data, again).ok());
+    EXPECT_EQ (again, stored);
+}
