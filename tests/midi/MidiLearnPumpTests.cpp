@@ -360,7 +360,8 @@ TEST (MidiRing, ProducerRacingThePumpLosesNothingItQueued)
     RecordingListener host (p);
 
     // Values rise monotonically, so any torn or reordered entry shows as a
-    // value going down.
+    // value going down. The producer never overfills the ring, so every
+    // message must arrive.
     constexpr int messages = 20000;
     std::atomic<bool> done{false};
     std::thread producer (
@@ -368,23 +369,19 @@ TEST (MidiRing, ProducerRacingThePumpLosesNothingItQueued)
         {
             for (int i = 0; i < messages; ++i)
             {
-                Access::deliver (p.learn, cc (1, 20, (i * 128) / messages));
-
-                if (i % 64 == 0)
+                while (Access::queued (p.learn) >= MidiLearn::ringSize)
                     std::this_thread::yield();
+
+                Access::deliver (p.learn, cc (1, 20, (i * 128) / messages));
             }
 
             done = true;
         });
 
-    while (!done.load())
+    while (!done.load() || Access::queued (p.learn) > 0)
         Access::tick (p.learn);
 
     producer.join();
-
-    // The ring may have been full at the end; one more message settles it.
-    Access::deliver (p.learn, cc (1, 20, 127));
-    Access::tick (p.learn);
 
     float previous = -1.0f;
 
@@ -398,6 +395,7 @@ TEST (MidiRing, ProducerRacingThePumpLosesNothingItQueued)
         previous = v;
     }
 
+    EXPECT_EQ (host.events.size(), 3 * messages);
     EXPECT_EQ (p.value ("steps"), 1.0f);
 }
 
