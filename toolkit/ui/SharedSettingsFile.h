@@ -128,7 +128,8 @@ public:
 
     /** Writes all entries in one transaction (reload, apply, save) and returns
         whether they are on disk. Values are stored as text (a bool as "1" or "0",
-        an int in decimal); a value equal to the stored text changes nothing, and
+        an int in decimal; text that parses as XML in the single-line form the
+        file gives back on reading); a value equal to the stored text changes nothing, and
         when nothing changes the disk is not touched. On a failed save memory is
         rolled back to the file's content. Keys starting with "editor." or
         "controller." may be written only on the message thread. */
@@ -141,7 +142,8 @@ public:
         inter-process lock, `change` is given the values on disk and returns the
         entries to write (for example a counter plus one), which are then applied
         and saved as by setValues(). Returning an empty set writes nothing and
-        succeeds. The same thread rule applies to the keys it returns. */
+        succeeds. The same thread rule applies to the keys it returns. `change`
+        runs under the locks and must not call back into this object. */
     bool update (const std::function<juce::NamedValueSet (const juce::StringPairArray& stored)>& change);
 
     //==============================================================================
