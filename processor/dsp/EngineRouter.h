@@ -1,48 +1,110 @@
 #pragma once
 
-// Stand-in for the engine router: the published meter values with their
-// start values, and a pass-through signal path.
-
 #include "processor/dsp/BlockSettings.h"
+#include "processor/dsp/DelayEngine.h"
+#include "processor/dsp/DspMath.h"
+#include "processor/dsp/AllpassDiffuser.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
+/** The processor's whole signal path: both delay engines fed by the routing
+    mode, then ducking, the dry/wet mix, stereo width, output trim and a smooth
+    bypass. Prepared and updated by the audio callback, which hands it the
+    samples; everything it needs is sized in prepare(), so processing neither
+    allocates nor locks. */
 class EngineRouter
 {
 public:
-    /** Values published after every processing call, read without locks. */
+    /** Values published after every processing call, read by the editor
+        without locks. A reader may see neighbouring values from different
+        calls. */
     struct Meters
     {
-        std::atomic<float> delayMsA{500.0f};
-        std::atomic<float> delayMsB{375.0f};
-        std::atomic<float> peakA{0.0f};
-        std::atomic<float> peakB{0.0f};
-        std::atomic<float> duckGain{1.0f};
-        std::atomic<float> inputPeak{0.0f};
-        std::atomic<float> freeze{0.0f};
-        std::atomic<float> tempoBpm{120.0f};
-        std::atomic<float> shortModeA{0.0f};
-        std::atomic<float> shortModeB{0.0f};
+        std::atomic<float> delayMsA{500.0f}; ///< engine A's echo period, milliseconds
+        std::atomic<float> delayMsB{375.0f}; ///< engine B's echo period, milliseconds
+        std::atomic<float> peakA{0.0f};      ///< engine A's output level follower
+        std::atomic<float> peakB{0.0f};      ///< engine B's output level follower
+        std::atomic<float> duckGain{1.0f};   ///< the ducker's gain, 0..1
+        std::atomic<float> inputPeak{0.0f};  ///< largest cleaned input sample of the last call
+        std::atomic<float> freeze{0.0f};     ///< 1 while freeze is on
+        std::atomic<float> tempoBpm{120.0f}; ///< the tempo the last block used
+        std::atomic<float> shortModeA{0.0f}; ///< 1 while engine A runs in short-delay mode
+        std::atomic<float> shortModeB{0.0f}; ///< 1 while engine B runs in short-delay mode
     };
 
     Meters meters;
 
-    bool prepare (double sampleRateIn, int blockSizeIn)
-    {
-        sampleRate = sampleRateIn;
-        blockSize = blockSizeIn;
-        return true;
-    }
+    /** Sizes the scratch buffers for chunks of blockSize (at least 16) samples,
+        prepares both engines and resets everything. Returns false when memory
+        could not be had; the router then stays unprepared and process() leaves
+        the samples as they are. */
+    bool prepare (double sampleRate, int blockSize);
 
-    void update (const EngineSettings&, const EngineSettings&, const GlobalSettings&) {}
+    /** Clears every state without changing any size; the next update() places
+        every smoothed value directly at its target. */
+    void reset();
 
-    void reset() {}
+    /** Takes this block's settings. Call once per block before process(). */
+    void update (const EngineSettings& a, const EngineSettings& b, const GlobalSettings& global);
 
-    void process (float*, float*, int) {}
+    /** Processes count samples of both channels in place, in chunks of at most
+        the prepared block size, then publishes the meters. */
+    void process (float* left, float* right, int count);
 
+    /** True after a successful prepare(). */
+    bool isPrepared() const noexcept { return blockSize > 0; }
+
+    /** The longest chunk processed at once. */
     int getBlockSize() const noexcept { return blockSize; }
 
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    const DelayEngine& getEngineA() const noexcept { return engineA; }
+    const DelayEngine& getEngineB() const noexcept { return engineB; }
+
 private:
-    double sampleRate = 48000.0;
+    /** Two channels of one chunk each. */
+    struct StereoScratch
+    {
+        std::vector<float> samples;
+        float* left() noexcept { return samples.data(); }
+        float* right() noexcept { return samples.data() + samples.size() / 2; }
+    };
+
+    /** Feeds the engines from the cleaned input according to the routing mode;
+        the wet result lands in engine A's output buffer. */
+    void routeChunk (const float* left, const float* right, int count);
+
+    void publishMeters (float inputPeak) noexcept;
+
+    DelayEngine engineA;
+    DelayEngine engineB;
+
+    EnvelopeCoefficients duckEnvelope;
+    float duckAmount = 0.0f;
+    float envelope = 0.0f;
+    float duckGain = 1.0f;
+    float duckGainCoefficient = 1.0f;
+
+    int32_t routingMode = 0;
+    bool pingPong = false;
+
+    dspmath::SmoothedFloat dry{1.0f, 1.0f};
+    dspmath::SmoothedFloat wet{0.44f, 0.44f};
+    dspmath::SmoothedFloat outputGain{1.0f, 1.0f};
+    dspmath::SmoothedFloat width{1.0f, 1.0f};
+    dspmath::SmoothedFloat bypass{0.0f, 0.0f};
+    dspmath::SmoothedFloat sideWidth{1.0f, 1.0f};
+
+    float sideWidthStep = 1.0f;
+    float smoothingCoefficient = 1.0f;
+    bool snapNext = true;
+
+    StereoScratch engineAOut, engineBOut, cleanedInput, midSide;
+
     int blockSize = 0;
+    double sampleRate = 48000.0;
 };

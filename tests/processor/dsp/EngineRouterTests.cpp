@@ -204,12 +204,13 @@ TEST (EngineRouter, BypassFadesToTheInputWhileTheEnginesKeepRunning)
     EXPECT_GT (distance, 0.05f);
     EXPECT_LT (moved, 0.05f * distance);
 
-    // 200 ms after switching, the output is the input (the one-pole is then
-    // within 1e-7 of its target).
+    // 200 ms after switching, the output is the input. The float one-pole
+    // stalls about 1.7e-5 short of 1 at 48 kHz (its step falls below half an
+    // ulp), so the processed signal leaks in at about -95 dB.
     for (size_t i = bypassOn + 9600; i < (size_t) bypassOff; ++i)
     {
-        ASSERT_NEAR (out.left[i], input.left[i], 1e-6f) << i;
-        ASSERT_NEAR (out.right[i], input.right[i], 1e-6f) << i;
+        ASSERT_NEAR (out.left[i], input.left[i], 3e-5f) << i;
+        ASSERT_NEAR (out.right[i], input.right[i], 3e-5f) << i;
     }
 
     // The engines ran all along, so once the fade back is over the output is
@@ -395,4 +396,185 @@ TEST (EngineRouter, MetersShowFreezeTempoAndTheEngines)
     // An empty call still republishes: the input peak of nothing is 0.
     router->process (nullptr, nullptr, 0);
     EXPECT_EQ (router->meters.inputPeak.load(), 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+struct Echo
+{
+    int channel; ///< 0 left, 1 right
+    size_t at;
+    float value;
+};
+
+struct RoutingCase
+{
+    const char* name;
+    int32_t routing;
+    bool revision;
+    float feedback;
+    std::vector<Echo> echoes; ///< every echo in the first 0.5 s; silence elsewhere
+};
+
+class RoutingMatrix : public testing::TestWithParam<RoutingCase>
+{
+};
+
+/** The DC blocker's gain per pass through the loop at 48 kHz. */
+const float loopGain = (float) ((1.0 - 10.0 * 3.14159265358979323846 / sr + 1.0) / 2.0);
+} // namespace
+
+TEST_P (RoutingMatrix, ImpulseOnTheLeftLandsWhereTheModeSendsIt)
+{
+    const auto c = GetParam();
+
+    auto scene = bothEngines();
+    scene.a = cleanEngine (100.0f, c.feedback);
+    scene.b = cleanEngine (150.0f, c.feedback);
+    scene.global.routing = c.routing;
+    scene.global.revisionAtLeast1 = scene.global.revisionAtLeast2 = c.revision;
+
+    Stereo input ((size_t) (sr * 0.5));
+    input.left[0] = 0.5f;
+    const auto out = renderFresh (scene, input);
+
+    std::vector<bool> expected[2] = {std::vector<bool> (input.size()), std::vector<bool> (input.size())};
+    for (const auto& e : c.echoes)
+    {
+        const auto& channel = e.channel == 0 ? out.left : out.right;
+        EXPECT_NEAR (channel[e.at], e.value, 2e-3f) << c.name << ": channel " << e.channel << " at " << e.at;
+        for (size_t i = e.at - 2; i <= e.at + 2; ++i)
+            expected[e.channel][i] = true;
+    }
+
+    // Nothing anywhere else: no echo on the wrong side or at the wrong time.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& channel = ch == 0 ? out.left : out.right;
+        float stray = 0.0f;
+        size_t where = 0;
+        for (size_t i = 0; i < channel.size(); ++i)
+            if (!expected[ch][i] && std::abs (channel[i]) > stray)
+            {
+                stray = std::abs (channel[i]);
+                where = i;
+            }
+        EXPECT_LT (stray, 1e-3f) << c.name << ": channel " << ch << " at " << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, RoutingMatrix,
+    testing::Values (
+        // A's echoes at 100 ms, its full tap at 200 ms (times the feedback), then every
+        // 200 ms; B the same at 150 ms; at 300 ms A's third echo meets B's second.
+        RoutingCase{"Dual",
+                    0,
+                    true,
+                    0.5f,
+                    {{0, 4800, 0.5f * loopGain},
+                     {0, 9600, 0.25f * loopGain},
+                     {0, 14400, 0.125f * loopGain* loopGain + 0.25f * loopGain},
+                     {0, 19200, 0.0625f * loopGain* loopGain},
+                     {0, 7200, 0.5f * loopGain},
+                     {0, 21600, 0.125f * loopGain* loopGain}}},
+        // Each engine takes the input as mono at half level; swing-tap echoes on the
+        // left, full-tap echoes on the right.
+        RoutingCase{"Ping-Pong",
+                    1,
+                    true,
+                    0.5f,
+                    {{0, 4800, 0.25f * loopGain},
+                     {1, 9600, 0.125f * loopGain},
+                     {0, 14400, 0.0625f * loopGain* loopGain},
+                     {1, 19200, 0.03125f * loopGain* loopGain},
+                     {0, 7200, 0.25f * loopGain},
+                     {1, 14400, 0.125f * loopGain},
+                     {0, 21600, 0.0625f * loopGain* loopGain}}},
+        // Older states: no mono blend; only the full-tap echoes cross to the other side.
+        RoutingCase{"Ping-Pong, revision 0",
+                    1,
+                    false,
+                    0.5f,
+                    {{0, 4800, 0.5f * loopGain},
+                     {1, 9600, 0.25f * loopGain},
+                     {0, 14400, 0.125f * loopGain* loopGain},
+                     {1, 19200, 0.0625f * loopGain* loopGain},
+                     {0, 7200, 0.5f * loopGain},
+                     {1, 14400, 0.25f * loopGain},
+                     {0, 21600, 0.125f * loopGain* loopGain}}},
+        // B hears only A's wet signal: A's echo at 100 ms, B's echo of it 150 ms later.
+        RoutingCase{"Serial", 2, true, 0.0f, {{0, 4800, 0.5f * loopGain}, {0, 12000, 0.5f * loopGain* loopGain}}},
+        // A plays the mid, B the side: L = mid + side, R = mid - side.
+        RoutingCase{"Mid/Side",
+                    3,
+                    true,
+                    0.0f,
+                    {{0, 4800, 0.25f * loopGain},
+                     {1, 4800, 0.25f * loopGain},
+                     {0, 7200, 0.25f * loopGain},
+                     {1, 7200, -0.25f * loopGain}}}),
+    [] (const testing::TestParamInfo<RoutingCase>& info)
+    {
+        std::string name = info.param.name;
+        name.erase (
+            std::remove_if (name.begin(), name.end(), [] (char ch) { return !std::isalnum ((unsigned char) ch); }),
+            name.end());
+        return name;
+    });
+
+TEST (EngineRouter, MidSideCentresTheEnginesAndRampsTheSideWidth)
+{
+    auto scene = bothEngines();
+    scene.a = cleanEngine (60.0f, 0.3f);
+    scene.b = cleanEngine (90.0f, 0.3f);
+    scene.global.routing = 3;
+
+    const auto mono = noise ((size_t) sr / 2, 0.3f, 21u);
+    Stereo centred (mono.size());
+    centred.left = centred.right = mono;
+
+    // With the same signal on both sides the side is zero, so B adds nothing.
+    auto withoutB = scene;
+    withoutB.b.on = false;
+    const auto both = renderFresh (scene, centred);
+    EXPECT_EQ (both.left, renderFresh (withoutB, centred).left);
+    EXPECT_EQ (both.right, renderFresh (withoutB, centred).right);
+
+    // The engines' own pan is ignored in Mid/Side, not in Dual.
+    auto panned = scene;
+    panned.a.pan = -1.0f;
+    EXPECT_EQ (renderFresh (panned, centred).left, both.left);
+    auto dual = scene;
+    dual.global.routing = 0;
+    auto dualPanned = dual;
+    dualPanned.a.pan = -1.0f;
+    EXPECT_GT (maxDifference (renderFresh (dualPanned, centred).right, renderFresh (dual, centred).right), 0.01f);
+
+    // A side-only input with A off: the output is B's side times the side
+    // width, which moves to a new target by at most 1 per 20 ms.
+    Stereo side (mono.size());
+    for (size_t i = 0; i < mono.size(); ++i)
+    {
+        side.left[i] = mono[i];
+        side.right[i] = -mono[i];
+    }
+    auto sideOnly = scene;
+    sideOnly.a.on = false;
+    const size_t stepAt = 9600;
+    auto router = makeRouter();
+    const auto stepped = render (*router, sideOnly, side, 480,
+                                 [&] (int start, Scene& s) { s.b.width = (size_t) start >= stepAt ? 2.0f : 1.0f; });
+    const auto steady = renderFresh (sideOnly, side, 480);
+
+    const double step = 1.0 / (0.02 * sr);
+    for (size_t i = stepAt; i < stepAt + 2400; ++i)
+    {
+        if (std::abs (steady.left[i]) < 0.02f)
+            continue;
+        const double gain = stepped.left[i] / steady.left[i];
+        const double ramp = std::min (2.0, 1.0 + step * (double) (i - stepAt + 1));
+        ASSERT_NEAR (gain, ramp, 1e-3) << i;
+    }
 }

@@ -1,0 +1,283 @@
+#include "processor/dsp/EngineRouter.h"
+
+#include "processor/dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr int minimumBlockSize = 16;
+constexpr int32_t seedEngineA = 81;
+constexpr int32_t seedEngineB = 167;
+
+constexpr float defaultDuckAttackMs = 5.0f;
+constexpr float defaultDuckReleaseMs = 250.0f;
+constexpr double duckGainSeconds = 0.005;
+constexpr double smoothingSeconds = 0.012;
+constexpr double sideWidthRampSeconds = 0.02; // the side width moves by at most 1 in this time
+
+/** The ducker reacts fully to a quarter of full scale. */
+constexpr float duckSensitivity = 4.0f;
+
+constexpr float maximumTrimDb = 24.0f;
+constexpr float maximumWidth = 2.0f;
+
+constexpr int32_t modeDual = 0;
+constexpr int32_t modePingPong = 1;
+constexpr int32_t modeSerial = 2;
+constexpr int32_t modeMidSide = 3;
+
+/** Copies the samples with every infinity and NaN replaced by 0. */
+void copyCleaned (const float* source, float* destination, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] = dspmath::isNonFinite (source[i]) ? 0.0f : source[i];
+}
+
+void addInPlace (float* destination, const float* source, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        destination[i] += source[i];
+}
+
+void moveTowards (float& current, float target, float step) noexcept
+{
+    if (current < target)
+        current = std::min (current + step, target);
+    else if (current > target)
+        current = std::max (current - step, target);
+}
+
+float millisecondsOr (float ms, float fallback) noexcept
+{
+    return std::isfinite (ms) ? ms : fallback;
+}
+} // namespace
+
+bool EngineRouter::prepare (double newSampleRate, int newBlockSize)
+{
+    blockSize = 0;
+    sampleRate = newSampleRate;
+    const int size = std::max (newBlockSize, minimumBlockSize);
+
+    // The engines report a failed allocation by staying unprepared.
+    engineA.prepare (sampleRate, seedEngineA);
+    engineB.prepare (sampleRate, seedEngineB);
+
+    if (!engineA.isPrepared() || !engineB.isPrepared())
+        return false;
+
+    try
+    {
+        for (auto* scratch : {&engineAOut, &engineBOut, &cleanedInput, &midSide})
+            if (scratch->samples.size() != (size_t) (2 * size))
+                scratch->samples.assign ((size_t) (2 * size), 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    duckEnvelope.sampleRate = sampleRate;
+    setEnvelopeTimes (duckEnvelope, defaultDuckAttackMs, defaultDuckReleaseMs);
+    envelope = 0.0f;
+    duckGain = 1.0f;
+    duckGainCoefficient = (float) dspmath::onePoleForTime (duckGainSeconds, sampleRate);
+
+    smoothingCoefficient = (float) dspmath::onePoleForTime (smoothingSeconds, sampleRate);
+    sideWidthStep = (float) (1.0 / (sampleRate * sideWidthRampSeconds));
+
+    blockSize = size;
+    reset();
+    return true;
+}
+
+void EngineRouter::reset()
+{
+    engineA.reset();
+    engineB.reset();
+    envelope = 0.0f;
+    duckGain = 1.0f;
+
+    for (auto* scratch : {&engineAOut, &engineBOut, &cleanedInput, &midSide})
+        std::fill (scratch->samples.begin(), scratch->samples.end(), 0.0f);
+
+    for (auto* value : {&dry, &wet, &outputGain, &width, &bypass, &sideWidth})
+        value->snap();
+
+    snapNext = true;
+}
+
+void EngineRouter::update (const EngineSettings& a, const EngineSettings& b, const GlobalSettings& global)
+{
+    routingMode = global.routing;
+    pingPong = routingMode == modePingPong;
+
+    sideWidth.target = std::isfinite (b.width) ? dspmath::clampSafe (b.width, 0.0f, maximumWidth) : 1.0f;
+    if (routingMode != modeMidSide)
+        sideWidth.snap();
+
+    if (routingMode == modeMidSide)
+    {
+        // The stereo image comes from the mid/side matrix, so the engines' own
+        // panning would only tilt it.
+        auto centredA = a;
+        auto centredB = b;
+        centredA.pan = 0.0f;
+        centredB.pan = 0.0f;
+        engineA.updateBlock (centredA, global);
+        engineB.updateBlock (centredB, global);
+    }
+    else
+    {
+        engineA.updateBlock (a, global);
+        engineB.updateBlock (b, global);
+    }
+
+    duckAmount = dspmath::clampSafe (global.duckAmount, 0.0f, 1.0f);
+    setEnvelopeTimes (duckEnvelope, millisecondsOr (global.duckAttackMs, defaultDuckAttackMs),
+                      millisecondsOr (global.duckReleaseMs, defaultDuckReleaseMs));
+
+    // Both gains are at unity at half mix, so the middle of the knob is the
+    // loudest, not a dip.
+    const float m = dspmath::clampSafe (global.mix, 0.0f, 1.0f);
+    wet.target = std::min (2.0f * m, 1.0f);
+    dry.target = global.killDry ? 0.0f : std::min (2.0f * (1.0f - m), 1.0f);
+
+    outputGain.target = std::pow (10.0f, dspmath::clampSafe (global.outTrimDb, -maximumTrimDb, maximumTrimDb) / 20.0f);
+    width.target = dspmath::clampSafe (global.width, 0.0f, maximumWidth);
+    bypass.target = global.bypass ? 1.0f : 0.0f;
+
+    if (snapNext)
+    {
+        for (auto* value : {&dry, &wet, &outputGain, &width, &bypass, &sideWidth})
+            value->snap();
+        snapNext = false;
+    }
+
+    meters.freeze.store (global.freeze ? 1.0f : 0.0f, std::memory_order_relaxed);
+    meters.tempoBpm.store ((float) global.tempoBpm, std::memory_order_relaxed);
+}
+
+void EngineRouter::routeChunk (const float* left, const float* right, int count)
+{
+    float* aL = engineAOut.left();
+    float* aR = engineAOut.right();
+    float* bL = engineBOut.left();
+    float* bR = engineBOut.right();
+
+    switch (routingMode)
+    {
+        case modeSerial:
+            engineA.process (left, right, aL, aR, count, false);
+            engineB.process (aL, aR, bL, bR, count, false);
+            break;
+
+        case modeMidSide:
+        {
+            float* mid = midSide.left();
+            float* side = midSide.right();
+
+            for (int i = 0; i < count; ++i)
+            {
+                mid[i] = (left[i] + right[i]) * 0.5f;
+                side[i] = (left[i] - right[i]) * 0.5f;
+            }
+
+            engineA.process (mid, mid, aL, aR, count, false);
+            engineB.process (side, side, bL, bR, count, false);
+
+            for (int i = 0; i < count; ++i)
+            {
+                moveTowards (sideWidth.current, sideWidth.target, sideWidthStep);
+                const float a = (aL[i] + aR[i]) * 0.5f;
+                const float s = (bL[i] + bR[i]) * 0.5f * sideWidth.current;
+                aL[i] = a + s;
+                aR[i] = a - s;
+            }
+            return;
+        }
+
+        case modeDual:
+        case modePingPong:
+        default:
+            engineA.process (left, right, aL, aR, count, pingPong);
+            engineB.process (left, right, bL, bR, count, pingPong);
+            break;
+    }
+
+    addInPlace (aL, bL, count);
+    addInPlace (aR, bR, count);
+}
+
+void EngineRouter::process (float* left, float* right, int count)
+{
+    float inputPeak = 0.0f;
+
+    if (!isPrepared())
+    {
+        publishMeters (inputPeak);
+        return;
+    }
+
+    float* cL = cleanedInput.left();
+    float* cR = cleanedInput.right();
+    const float* wetL = engineAOut.left();
+    const float* wetR = engineAOut.right();
+    const float c = smoothingCoefficient;
+
+    for (int start = 0; start < count; start += blockSize)
+    {
+        const int n = std::min (blockSize, count - start);
+        float* outL = left + start;
+        float* outR = right + start;
+
+        copyCleaned (outL, cL, n);
+        copyCleaned (outR, cR, n);
+        routeChunk (cL, cR, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            dry.smooth (c);
+            wet.smooth (c);
+            outputGain.smooth (c);
+            width.smooth (c);
+            bypass.smooth (c);
+
+            const float level = std::max (std::abs (cL[i]), std::abs (cR[i]));
+            inputPeak = std::max (inputPeak, level);
+
+            const float k = std::min (duckSensitivity * level, 1.0f);
+            envelope += (k - envelope) * (k > envelope ? duckEnvelope.attack : duckEnvelope.release);
+            duckGain += ((1.0f - envelope * duckAmount) - duckGain) * duckGainCoefficient;
+
+            const float l = wet.current * wetL[i] * duckGain + dry.current * cL[i];
+            const float r = wet.current * wetR[i] * duckGain + dry.current * cR[i];
+
+            const float mid = (l + r) * 0.5f;
+            const float side = (l - r) * 0.5f * width.current;
+            const float oL = (mid + side) * outputGain.current;
+            const float oR = (mid - side) * outputGain.current;
+
+            outL[i] = oL + (cL[i] - oL) * bypass.current;
+            outR[i] = oR + (cR[i] - oR) * bypass.current;
+        }
+    }
+
+    publishMeters (inputPeak);
+}
+
+void EngineRouter::publishMeters (float inputPeak) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    meters.inputPeak.store (inputPeak, relaxed);
+    meters.duckGain.store (duckGain, relaxed);
+    meters.delayMsA.store ((float) engineA.getDelayMs(), relaxed);
+    meters.delayMsB.store ((float) engineB.getDelayMs(), relaxed);
+    meters.peakA.store (engineA.getLevelFollower(), relaxed);
+    meters.peakB.store (engineB.getLevelFollower(), relaxed);
+    meters.shortModeA.store (engineA.isShortMode() ? 1.0f : 0.0f, relaxed);
+    meters.shortModeB.store (engineB.isShortMode() ? 1.0f : 0.0f, relaxed);
+}
