@@ -1,5 +1,6 @@
 #include "tests/updates/CheckerFixture.h"
 #include "updates/Pacing.h"
+#include "updates/ProductChecker.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -280,6 +281,22 @@ TEST_F (CheckerTest, SharedInstanceLivesAsLongAsItsOwners)
 
     checker = Checker::getShared();
     EXPECT_EQ (checker->notice().productCode, "");
+}
+TEST_F (CheckerTest, ProductCheckerOfTheDefaultBuildNeverAsksTheNetwork)
+{
+    checker = nullptr;
+    checker = ostrel::updates::productChecker();
+    checker->setEnabledOverride (1);
+
+    EXPECT_EQ (checker->notice().productCode, "Tvd1");
+    EXPECT_EQ (checker->notice().currentVersion, "1.1.19");
+    EXPECT_EQ (ostrel::updates::productEndpoint(), "");
+
+    // With no service configured, a check ends as a failure and stores nothing.
+    ASSERT_TRUE (checker->maybeCheck());
+    waitForEnd();
+    EXPECT_EQ (checker->backoffState().failures, 1);
+    EXPECT_TRUE (nothingStored());
 }
 } // namespace
 } // namespace pendrel::test
