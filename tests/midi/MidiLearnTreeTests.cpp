@@ -224,3 +224,35 @@ TEST (ControllerTree, TravelsWithTheProductsPluginState)
 }
 } // namespace
 } // namespace pendrel::test
+
+namespace pendrel::test
+{
+namespace
+{
+TEST (ControllerTree, SlotSwitchKeepsBindingsDeviceAndHalfValues)
+{
+    TolvaneDelayAudioProcessor p;
+    auto& learn = p.midiLearn;
+    ASSERT_TRUE (learn.setMapping (mapping ("mix", 1, 0, 0.0f, 1.0f, true)));
+    Access::tick (learn);
+    Access::deliver (learn, cc (1, 1, 64));
+    Access::tick (learn);
+
+    p.selectSlot (true);
+    Access::tick (learn);
+    EXPECT_EQ (learn.getMappings(), (std::vector<MidiLearn::Mapping>{mapping ("mix", 1, 0, 0.0f, 1.0f, true)}));
+
+    // The MSB sent before the switch pairs with an LSB sent after it.
+    Access::deliver (learn, cc (1, 33, 0));
+    Access::tick (learn);
+
+    auto& mix = *p.parameters.getParameter ("mix");
+    const auto& range = mix.getNormalisableRange();
+    const float expected = mix.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (8192.0f / 16383.0f)));
+    EXPECT_NEAR (mix.getValue(), expected, 1.0e-6f);
+
+    p.selectSlot (false);
+    EXPECT_EQ (learn.getMappings().size(), 1u);
+}
+} // namespace
+} // namespace pendrel::test
