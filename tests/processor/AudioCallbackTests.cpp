@@ -441,4 +441,6 @@ INSTANTIATE_TEST_SUITE_P (Switches, SwitchClicks,
                                            SwitchCase{"mix", 100, 0}, SwitchCase{"outTrim", 0, -24},
                                            SwitchCase{"globalWidth", 100, 0}, SwitchCase{"freeze", 0, 1},
                                            SwitchCase{"a_on", 1, 0}, SwitchCase{"b_on", 0, 1},
-                                           SwitchCase{"duckAmount", 0, 100}));
+                                           SwitchCase{"duckAmount", 0, 100}, SwitchCase{"routing", 0, 1},
+                                           SwitchCase{"routing", 0, 2}, SwitchCase{"routing", 0, 3},
+                                           SwitchCase{"a_division", 13, 10}, SwitchCase{"b_character", 2, 0}));
