@@ -117,11 +117,15 @@ TEST (TimeChangeVoices, AVoiceCrossfadesWithEqualPowerOver80ms)
 
 TEST (TimeChangeVoices, NeverMoreThanFourAndTheWeakestOfTheOldestGoes)
 {
-    TapState tap = fadeTap();
+    TapState tap = fadeTap(); // voice 100, fully in
     for (double delay : {200.0, 300.0, 400.0, 500.0})
         pushVoice (tap, delay, 0.5);
+
+    // The fifth voice pushed out 200, the first of the silent ones among the three oldest.
     ASSERT_EQ (tap.voiceCount, 4);
-    EXPECT_EQ (tap.newestVoice().delay, 500.0);
+    const double afterFive[4] = {100.0, 300.0, 400.0, 500.0};
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ (tap.voices[v].delay, afterFive[v]) << v;
     EXPECT_EQ (tap.newestVoice().step, 1.0 / tap.voiceFadeLength);
     for (int v = 0; v < 3; ++v)
         EXPECT_LT (tap.voices[v].step, 0.0);
@@ -134,7 +138,7 @@ TEST (TimeChangeVoices, NeverMoreThanFourAndTheWeakestOfTheOldestGoes)
     pushVoice (tap, 600.0, 0.55);
 
     ASSERT_EQ (tap.voiceCount, 4);
-    const double expected[4] = {200.0, 400.0, 500.0, 600.0};
+    const double expected[4] = {100.0, 400.0, 500.0, 600.0};
     for (int v = 0; v < 4; ++v)
         EXPECT_EQ (tap.voices[v].delay, expected[v]) << v;
     EXPECT_EQ (tap.newestVoice().swing, 0.55);

@@ -43,21 +43,28 @@ inline double amplitudeAt (const std::vector<float>& x, size_t from, size_t to, 
     return 2.0 * std::sqrt (re * re + im * im) / (double) (to - from);
 }
 
-/** The frequency of the strongest component between lo and hi, on a 1 Hz grid. */
+/** The frequency of the strongest component between lo and hi: a 5 Hz grid,
+    then a 0.25 Hz grid around the best point. */
 inline double dominantFrequency (const std::vector<float>& x, size_t from, size_t to, double sampleRate, double lo,
                                  double hi)
 {
-    double best = lo, bestAmplitude = -1.0;
-    for (double hz = lo; hz <= hi; hz += 1.0)
+    const auto search = [&] (double start, double end, double step)
     {
-        const double a = amplitudeAt (x, from, to, hz, sampleRate);
-        if (a > bestAmplitude)
+        double best = start, bestAmplitude = -1.0;
+        for (double hz = start; hz <= end; hz += step)
         {
-            bestAmplitude = a;
-            best = hz;
+            const double a = amplitudeAt (x, from, to, hz, sampleRate);
+            if (a > bestAmplitude)
+            {
+                bestAmplitude = a;
+                best = hz;
+            }
         }
-    }
-    return best;
+        return best;
+    };
+
+    const double coarse = search (lo, hi, 5.0);
+    return search (coarse - 5.0, coarse + 5.0, 0.25);
 }
 
 inline size_t indexOfPeak (const std::vector<float>& x, size_t from, size_t to)

@@ -1,0 +1,432 @@
+#include "processor/dsp/CharacterUnit.h"
+
+#include "processor/dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+using dspmath::clampSafe;
+using dspmath::nextRandom;
+using dspmath::onePoleForFrequency;
+using dspmath::pi;
+using dspmath::twoPi;
+
+namespace
+{
+enum Character : int32_t
+{
+    studio = 0,
+    tape = 1,
+    bucket = 2,
+    ghost = 3
+};
+
+// Seeds: large odd multipliers spread the engines and channels apart.
+constexpr uint32_t seedMultiplier = 1640531535u;
+constexpr uint32_t channelSpread = 2119232319u;
+constexpr uint32_t previousUnitOffset = 387276917u;
+
+constexpr double hissHz = 6000.0;
+constexpr double crackleHz = 2000.0;
+constexpr double clickHz = 800.0;
+constexpr double tapeEmphasisHz = 3000.0;
+constexpr double bucketEnvelopeSeconds = 0.005;
+constexpr double ghostEnvelopeSeconds = 0.01;
+constexpr double lowPassGlideSeconds = 0.02;
+
+// Tape
+constexpr double tapeShortestPeriod = 0.06;
+constexpr double tapeLongestPeriod = 4.0;
+constexpr double tapePeriodSpan = 66.66666666666667; // longest / shortest
+constexpr float deEmphasisAmount = 0.4736842f;       // 9/19
+constexpr float emphasisAmount = 0.9f;
+constexpr double headBumpAlphaDivisor = 1.6; // Q 0.8
+constexpr double clickSeconds = 0.004;       // burst at the start of every loop cycle
+
+// Bucket
+constexpr double bucketStages = 8192.0;
+constexpr double whineClockLimit = 15000.0;
+constexpr float bucketCubic = 0.055555556f;
+
+// Ghost
+constexpr double crackleBurst = 0.15;
+
+constexpr double lowPassFloorHz = 200.0;
+constexpr double nyquistShare = 0.45;
+
+double decibelsToGain (double db) noexcept
+{
+    return std::pow (10.0, db / 20.0);
+}
+} // namespace
+
+uint32_t currentUnitSeed (int32_t engineSeed, int channel) noexcept
+{
+    const auto s = (uint32_t) engineSeed;
+    const auto j = (uint32_t) channel;
+    return (0u - s * seedMultiplier - j * channelSpread) | 1u;
+}
+
+uint32_t previousUnitSeed (int32_t engineSeed, int channel) noexcept
+{
+    const auto s = (uint32_t) engineSeed;
+    const auto j = (uint32_t) channel;
+    return (previousUnitOffset - j * channelSpread - s * seedMultiplier) | 1u;
+}
+
+//==============================================================================
+void CharacterUnit::prepare (double sr, uint32_t seed) noexcept
+{
+    sampleRate = sr;
+    noiseState = seed;
+    bucketEnvelopeCoefficient = std::min (1.0, 1.0 / (bucketEnvelopeSeconds * sr));
+    ghostEnvelopeCoefficient = std::min (1.0, 1.0 / (ghostEnvelopeSeconds * sr));
+    lowPassStep = std::min (1.0, 1.0 / (lowPassGlideSeconds * sr));
+    hissCoefficient = onePoleForFrequency (hissHz, sr);
+    crackleCoefficient = onePoleForFrequency (crackleHz, sr);
+    clickCoefficient = onePoleForFrequency (clickHz, sr);
+    emphasisCoefficient = onePoleForFrequency (tapeEmphasisHz, sr);
+    reset();
+}
+
+void CharacterUnit::reset() noexcept
+{
+    emphasis = deEmphasis = tapeLp1 = tapeLp2 = 0.0f;
+    b0 = 1.0;
+    b1 = b2 = a1 = a2 = z1 = z2 = 0.0;
+
+    bucketG = 0.2;
+    svf1[0] = svf1[1] = svf2[0] = svf2[1] = 0.0;
+    k1 = 5.0 / 3.0;
+    k2 = 10.0 / 9.0;
+    envelopeIn = envelopeOut = 0.001f;
+
+    ghostEnvelope = 0.01f;
+    hold1 = hold2 = held = ghostLp1 = ghostLp2 = 0.0f;
+    holdPhase = 0.0;
+
+    clickNoise = crackleState = hissState = 0.0f;
+    clickPhase = 0.0;
+    lowPassCurrent = 0.5;
+}
+
+WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double echoPeriodSeconds,
+                                         double loopLengthSamples, bool noiseOn, float newNoiseGain) noexcept
+{
+    mode = newMode;
+    age = newAge;
+    echoPeriod = echoPeriodSeconds;
+    loopLength = loopLengthSamples;
+    noise = noiseOn;
+    noiseGain = newNoiseGain;
+
+    const double a = age;
+    const double tc = clampSafe (echoPeriod, 0.02, 10.0);
+    const double sr = sampleRate;
+    const double lowPassCeiling = nyquistShare * sr;
+    WowTargets wow;
+
+    switch (mode)
+    {
+        case tape:
+        {
+            drive = (float) (1.15 + 0.5 * a);
+            const double u = std::log (clampSafe (tc, tapeShortestPeriod, tapeLongestPeriod) / tapeShortestPeriod) /
+                             std::log (tapePeriodSpan);
+            const double cutoff = 12000.0 * std::pow (5.0 / 12.0, u) * (1.0 - 0.3 * a);
+            lowPassTarget = onePoleForFrequency (clampSafe (cutoff, lowPassFloorHz, lowPassCeiling), sr);
+
+            // Head bump: a peaking filter that moves down with longer periods.
+            const double f0 = 95.0 * std::pow (8.0 / 19.0, u);
+            const double w0 = twoPi * f0 / sr;
+            const double alpha = std::sin (w0) / headBumpAlphaDivisor;
+            const double gainA = std::pow (10.0, (a + 1.5) / 40.0);
+            const double norm = 1.0 + alpha / gainA;
+            b0 = (1.0 + alpha * gainA) / norm;
+            b1 = -2.0 * std::cos (w0) / norm;
+            a1 = b1;
+            b2 = (1.0 - alpha * gainA) / norm;
+            a2 = (1.0 - alpha / gainA) / norm;
+
+            hissLevel = (float) decibelsToGain (18.0 * a - 72.0);
+            clickAmount = (float) (6.0 * a * a * hissLevel);
+
+            const double base = 0.0034 * a + 0.0006;
+            const double m = clampSafe (std::sqrt (tc / 0.35), 0.6, 2.0);
+            wow.values = {(float) (0.8 * base * m),
+                          (float) clampSafe (1.4 * std::pow (0.25 / tc, 0.4), 0.5, 2.0),
+                          (float) (0.35 * base * m),
+                          (float) ((0.0011 * a + 0.0004) * m),
+                          (float) (a > 0.4 ? 0.0006 * (a - 0.4) : 0.0),
+                          0.0f};
+            break;
+        }
+
+        case bucket:
+        {
+            const double clock = bucketStages / (2.0 * tc);
+            const double fc = clampSafe (clampSafe (0.4 * clock, 1500.0, 16000.0), lowPassFloorHz, lowPassCeiling);
+            bucketG = std::tan (pi * fc / sr);
+            whine = (clock < whineClockLimit && a > 0.05) ? (float) decibelsToGain (16.0 * a - 78.0) : 0.0f;
+            whineIncrement = clock / sr;
+            hissLevel = (float) decibelsToGain (14.0 * a - 66.0);
+            wow.values = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, (float) (0.00012 * a)};
+            break;
+        }
+
+        case ghost:
+        {
+            levels = std::pow (2.0, 14.0 - 7.0 * a);
+            const double holdRate = 24000.0 - 16000.0 * a;
+            holdIncrement = holdRate / sr;
+            holdSmoothing = onePoleForFrequency (0.4 * holdRate, sr);
+            lowPassTarget = onePoleForFrequency (clampSafe (6000.0 - 3500.0 * a, lowPassFloorHz, lowPassCeiling), sr);
+            hissLevel = (float) decibelsToGain (10.0 * a - 66.0);
+            crackle = 0.0008 * a * a * a;
+            wow.values = {(float) (0.01 * a + 0.004), 0.45f, (float) (0.006 * a + 0.002), 0.0f, 0.0f, 0.0f};
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    return wow;
+}
+
+float CharacterUnit::hiss() noexcept
+{
+    if (!(noise && hissLevel > 0.0f))
+        return 0.0f;
+
+    hissState += (float) ((nextRandom (noiseState) - hissState) * hissCoefficient);
+    return hissState * hissLevel * noiseGain;
+}
+
+float CharacterUnit::process (float x) noexcept
+{
+    switch (mode)
+    {
+        case tape:
+            return processTape (x);
+        case bucket:
+            return processBucket (x);
+        case ghost:
+            return processGhost (x);
+        default:
+            return x;
+    }
+}
+
+float CharacterUnit::processTape (float x) noexcept
+{
+    // Pre-emphasis pushes the highs harder into the saturation.
+    emphasis += (float) ((x - emphasis) * emphasisCoefficient);
+    float c = ((x - emphasis) * emphasisAmount + x) * drive;
+    c = std::tanh (c) / drive;
+    deEmphasis += (float) ((c - deEmphasis) * emphasisCoefficient);
+    const double v = c - (c - deEmphasis) * deEmphasisAmount;
+
+    // Head bump, transposed direct form II.
+    const double f = v * b0 + z1;
+    z1 = v * b1 - f * a1 + z2;
+    z2 = v * b2 - f * a2;
+
+    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
+    tapeLp1 += (float) ((f - tapeLp1) * lowPassCurrent);
+    tapeLp2 += (float) ((tapeLp1 - tapeLp2) * lowPassCurrent);
+
+    float y = hiss() + tapeLp2;
+
+    if (noise && clickAmount > 0.0f)
+    {
+        // A splice click at the start of every loop cycle.
+        clickPhase += 1.0 / loopLength;
+        if (clickPhase >= 1.0)
+            clickPhase -= 1.0;
+
+        if (clickPhase < std::min (clickSeconds * sampleRate / loopLength, 0.5))
+        {
+            clickNoise += (float) ((nextRandom (noiseState) - clickNoise) * clickCoefficient);
+            y += clickNoise * clickAmount * noiseGain;
+        }
+    }
+
+    return y;
+}
+
+namespace
+{
+/** One step of a topology-preserving state-variable filter; returns the low-pass. */
+double svfLowPass (double (&ic)[2], double g, double k, double x) noexcept
+{
+    const double h = 1.0 / ((k + g) * g + 1.0);
+    const double band = (ic[0] + g * (x - ic[1])) * h;
+    const double low = g * band + ic[1];
+    ic[0] = 2.0 * band - ic[0];
+    ic[1] = 2.0 * low - ic[1];
+    return low;
+}
+} // namespace
+
+float CharacterUnit::processBucket (float x) noexcept
+{
+    constexpr double envelopeFloor = 0.0001;
+
+    envelopeIn += (float) ((std::abs (x) - envelopeIn) * bucketEnvelopeCoefficient);
+    const double compress = clampSafe (std::sqrt (0.25 / std::max ((double) envelopeIn, envelopeFloor)), 0.25, 8.0);
+
+    const double low1 = svfLowPass (svf1, bucketG, k1, compress * x);
+    const double low2 = svfLowPass (svf2, bucketG, k2, low1);
+    const auto t = (float) clampSafe (low2, -1.0, 1.0);
+
+    float n = hiss();
+    if (noise && whine > 0.0f)
+    {
+        whinePhase += whineIncrement;
+        if (whinePhase >= 1.0)
+            whinePhase -= 1.0;
+        n += (float) (std::sin (twoPi * whinePhase) * whine * noiseGain);
+    }
+
+    const float w = t - t * t / 8.0f - t * t * t * bucketCubic + n;
+
+    envelopeOut += (float) ((std::abs (w) - envelopeOut) * bucketEnvelopeCoefficient);
+    return w * clampSafe (4.0f * envelopeOut, 0.03125f, 4.0f);
+}
+
+float CharacterUnit::processGhost (float x) noexcept
+{
+    constexpr double stepFloor = 0.001;
+
+    ghostEnvelope += (float) ((std::abs (x) - ghostEnvelope) * ghostEnvelopeCoefficient);
+    const double m = std::max (2.5 * ghostEnvelope, stepFloor);
+
+    // Stays in floating point: an integer conversion could overflow.
+    const double q = std::round ((double) x / m * levels) / levels * m;
+
+    holdPhase += holdIncrement;
+    hold1 += (float) ((q - hold1) * holdSmoothing);
+    hold2 += (float) ((hold1 - hold2) * holdSmoothing);
+    if (holdPhase >= 1.0)
+    {
+        held = hold2;
+        holdPhase -= std::floor (holdPhase);
+    }
+
+    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
+    ghostLp1 += (float) ((held - ghostLp1) * lowPassCurrent);
+    ghostLp2 += (float) ((ghostLp1 - ghostLp2) * lowPassCurrent);
+
+    float y = hiss() + ghostLp2;
+
+    if (noise && crackle > 0.0)
+    {
+        const double r = nextRandom (noiseState);
+        double u = 0.0;
+        if (r > 0.0 && r < 2.0 * crackle)
+            u = nextRandom (noiseState) * crackleBurst;
+
+        crackleState += (float) ((u - crackleState) * crackleCoefficient);
+        y += crackleState;
+    }
+
+    return y;
+}
+
+//==============================================================================
+void WowFlutter::prepare (double sr, int32_t engineSeed, int channel) noexcept
+{
+    const uint32_t mix = (uint32_t) channel * 101u + (uint32_t) engineSeed * 31u + 7u;
+    const uint32_t k = mix & 0xffu;
+
+    sampleRate = sr;
+    noiseState = mix | 1u;
+    driftCoefficient = onePoleForFrequency (32.0, sr);
+    jitterCoefficient = onePoleForFrequency (4.8, sr);
+    scrapeCoefficient1 = onePoleForFrequency (2200.0, sr);
+    scrapeCoefficient2 = onePoleForFrequency (900.0, sr);
+    amountCoefficient = (float) onePoleForFrequency (256.0, sr);
+    counter = 0;
+    lp1 = lp2 = lp3 = lp4 = 0.0;
+    previousTarget = newTarget = value = step = 0.0;
+
+    // Start phases differ per engine and channel; values above 1 wrap within a few ticks.
+    phases[0] = (double) (k & 7u) * 0.13;
+    phases[1] = (double) (k & 3u) * 0.41;
+    phases[2] = (double) (k & 5u) * 0.71;
+
+    current = WowTargets().values;
+    target = current;
+}
+
+double WowFlutter::next() noexcept
+{
+    constexpr double flutterHz1 = 6.3;
+    constexpr double flutterHz2 = 9.7;
+    constexpr double scrapeHz = 1500.0;
+    constexpr double activeThreshold = 1e-7;
+
+    if (counter == 0)
+    {
+        counter = tickLength;
+
+        for (size_t i = 0; i < current.size(); ++i)
+            current[i] += (target[i] - current[i]) * amountCoefficient;
+
+        const double wowDepth = current[WowTargets::wowDepth];
+        const double drift = current[WowTargets::drift];
+        const double flutter = current[WowTargets::flutter];
+        const double jitter = current[WowTargets::jitter];
+        const double sr = sampleRate;
+        double fresh = 0.0;
+
+        if (wowDepth + drift + flutter + jitter >= activeThreshold)
+        {
+            const double dt = tickLength / sr;
+            const double rate = clampSafe ((double) current[WowTargets::wowRate], 0.2, 4.0);
+            const double increments[3] = {dt * rate, dt * flutterHz1, dt * flutterHz2};
+
+            for (int p = 0; p < 3; ++p)
+            {
+                phases[p] += increments[p];
+                if (phases[p] >= 1.0)
+                    phases[p] -= 1.0;
+            }
+
+            const double noiseA = nextRandom (noiseState);
+            const double noiseB = nextRandom (noiseState);
+            lp1 += (noiseA - lp1) * driftCoefficient;
+            lp2 += (noiseB - lp2) * jitterCoefficient;
+
+            const double k = 3.0 / std::sqrt ((double) tickLength);
+
+            // sr / (2 pi f) turns a relative pitch deviation into a delay swing.
+            fresh = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
+                     std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
+                        flutter +
+                    std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth + sr / pi * drift * lp1 * k +
+                    sr / (0.3 * pi) * jitter * lp2 * k;
+        }
+
+        previousTarget = newTarget;
+        newTarget = fresh;
+        value = previousTarget;
+        step = (newTarget - previousTarget) / tickLength;
+    }
+
+    value += step;
+    counter -= 1;
+    double w = value;
+
+    const double scrape = current[WowTargets::scrape];
+    if (scrape > 1e-8)
+    {
+        const double n = nextRandom (noiseState);
+        lp3 += (n - lp3) * scrapeCoefficient1;
+        lp4 += (lp3 - lp4) * scrapeCoefficient2;
+        w += sampleRate / (twoPi * scrapeHz) * scrape * (lp3 - lp4) * 3.0;
+    }
+
+    return w;
+}

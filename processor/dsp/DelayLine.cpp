@@ -1,0 +1,167 @@
+#include "processor/dsp/DelayLine.h"
+
+#include "processor/dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** The cubic read needs two samples on either side of the read position. */
+constexpr double minimumReadDelay = 3.0;
+constexpr int32_t readHeadroom = 6;
+
+/** Latency and reverse changes crossfade over 30 ms. */
+constexpr double rampSeconds = 0.03;
+constexpr double offsetSmoothingSeconds = 0.03;
+constexpr double swingSmoothingSeconds = 0.06;
+constexpr double voiceFadeSeconds = 0.08;
+
+/** Below this amount the reverse grains have fully replaced the taps. */
+constexpr double reverseTapsSilent = 0.999;
+} // namespace
+
+void DelayLine::allocate (int32_t newSize)
+{
+    samples.resize ((size_t) newSize);
+    // An explicit fill writes every page now, even where the allocator handed
+    // out zeroed pages lazily.
+    std::fill (samples.begin(), samples.end(), 0.0f);
+    size = newSize;
+    mask = newSize - 1;
+    writeIndex = 0;
+}
+
+void DelayLine::clear() noexcept
+{
+    std::fill (samples.begin(), samples.end(), 0.0f);
+}
+
+void TapState::prepare (double sr, int32_t lineSize) noexcept
+{
+    sampleRate = sr;
+    maxRead = (double) (lineSize - readHeadroom);
+    voiceFadeLength = voiceFadeSeconds * sr;
+    latencyStep = 1.0 / (rampSeconds * sr);
+    reverseStep = latencyStep;
+    offsetCoefficient = dspmath::onePoleForTime (offsetSmoothingSeconds, sr);
+    swingCoefficient = dspmath::onePoleForTime (swingSmoothingSeconds, sr);
+}
+
+float readCubic (const DelayLine& line, double delay) noexcept
+{
+    delay = dspmath::clampSafe (delay, minimumReadDelay, (double) (line.size - readHeadroom));
+
+    const auto i = (int32_t) delay;
+    const double f = delay - (double) i;
+    const int32_t c = line.writeIndex + line.size - i;
+    const float* s = line.samples.data();
+
+    const double a = s[(c + 1) & line.mask]; // written i - 1 samples ago
+    const double b = s[c & line.mask];       // i ago
+    const double d = s[(c - 1) & line.mask]; // i + 1 ago
+    const double e = s[(c - 2) & line.mask]; // i + 2 ago
+
+    const double wa = -f * (f - 1.0) * (f - 2.0) / 6.0;
+    const double wb = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
+    const double wd = -(f + 1.0) * f * (f - 2.0) / 2.0;
+    const double we = f * (f + 1.0) * (f - 1.0) / 6.0;
+
+    return (float) (a * wa + b * wb + d * wd + e * we);
+}
+
+namespace
+{
+void readOnePosition (const TapState& tap, const DelayLine& line, double delay, double swing, double loopLatency,
+                      double outputLatency, double w, double gain, float& loopRead, float& swingTap,
+                      float& fullTap) noexcept
+{
+    const auto at = [&] (double position)
+    { return readCubic (line, dspmath::clampSafe (position, minimumReadDelay, tap.maxRead)); };
+
+    loopRead += (float) (gain * at (delay - loopLatency + w));
+
+    if (tap.reverseAmount < reverseTapsSilent)
+    {
+        const double tapShift = -loopLatency - outputLatency + tap.offsetCurrent + w;
+        swingTap += (float) (gain * at (delay * swing + tapShift));
+        fullTap += (float) (gain * at (delay + tapShift));
+    }
+}
+} // namespace
+
+void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
+                 double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
+{
+    constexpr int32_t fadeMode = 1;
+
+    if (tap.timeMode != fadeMode)
+    {
+        readOnePosition (tap, line, tap.currentDelay, tap.swingCurrent, loopLatency, outputLatency, modulation, gain,
+                         loopRead, swingTap, fullTap);
+        return;
+    }
+
+    for (int v = 0; v < tap.voiceCount; ++v)
+    {
+        const ReadVoice& voice = tap.voices[v];
+
+        if (!(voice.fade > 0.0 || voice.step > 0.0))
+            continue;
+
+        // Sine weights: a voice fading in and one fading out keep equal power.
+        const double weight = gain * (voice.fade >= 1.0 ? 1.0 : std::sin (voice.fade * dspmath::halfPi));
+        readOnePosition (tap, line, voice.delay, voice.swing, loopLatency, outputLatency, modulation, weight, loopRead,
+                         swingTap, fullTap);
+    }
+}
+
+void pushVoice (TapState& tap, double delay, double swing) noexcept
+{
+    if (tap.voiceCount >= TapState::maxVoices)
+    {
+        int weakest = 0;
+        for (int v = 1; v < TapState::maxVoices - 1; ++v)
+            if (tap.voices[v].fade < tap.voices[weakest].fade)
+                weakest = v;
+
+        for (int v = weakest; v < tap.voiceCount - 1; ++v)
+            tap.voices[v] = tap.voices[v + 1];
+
+        tap.voiceCount = TapState::maxVoices - 1;
+    }
+
+    const double step = 1.0 / tap.voiceFadeLength;
+
+    for (int v = 0; v < tap.voiceCount; ++v)
+        tap.voices[v].step = -step;
+
+    tap.voices[tap.voiceCount] = {delay, swing, 0.0, step};
+    ++tap.voiceCount;
+}
+
+void advanceVoiceFades (TapState& tap) noexcept
+{
+    for (int v = 0; v < tap.voiceCount; ++v)
+    {
+        ReadVoice& voice = tap.voices[v];
+        voice.fade = std::min (std::max (voice.fade + voice.step, 0.0), 1.0);
+    }
+}
+
+void removeFinishedVoices (TapState& tap) noexcept
+{
+    int kept = 0;
+
+    for (int v = 0; v < tap.voiceCount; ++v)
+    {
+        const ReadVoice& voice = tap.voices[v];
+        const bool newest = v == tap.voiceCount - 1;
+        const bool finished = voice.fade <= 0.0 && voice.step <= 0.0;
+
+        if (newest || !finished)
+            tap.voices[kept++] = voice;
+    }
+
+    tap.voiceCount = kept;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/** A two-grain pitch shifter. Two sine-windowed grains half a cycle apart read
+    a short buffer at a moving delay; "Quartz" jumps to a new ratio and jitters
+    its grain restarts, "Slide" glides the ratio with shorter grains. Mode
+    changes crossfade over 30 ms. Its average delay is 0.03 x rate + 4 samples
+    in both modes. */
+struct GrainShifter
+{
+    double sampleRate = 48000.0;
+    std::vector<float> buffer;
+    int32_t mask = 0;
+    int32_t writeIndex = 0;
+    bool quartz = true;
+    double grainLength = 0.0;
+    double baseDelay = 0.0;
+    double modePosition = 1.0;
+    double modeStep = 0.0;
+    double oldGrainLength = 0.0;
+    double oldBaseDelay = 0.0;
+    double oldPhaseA = 0.25;
+    double oldPhaseB = 0.75;
+    bool oldQuartz = true;
+    double phaseA = 0.25;
+    double phaseB = 0.75;
+    double ratioCurrent = 1.0;
+    double ratioTarget = 1.0;
+    double ratioGlide = 0.0;
+    double sinA = 0.0, cosA = 1.0, sinB = 0.0, cosB = 1.0, sinInc = 0.0, cosInc = 1.0;
+    double lastIncrement = 1e9;
+    int32_t oscillatorCounter = 0;
+    uint32_t noiseState = 1;
+
+    /** Sizes the buffer (about 200 ms) and seeds the jitter from the engine
+        seed and the channel. May throw std::bad_alloc. */
+    void prepare (double sampleRate, int32_t engineSeed, int channel);
+
+    /** Silences the buffer and restarts the grains at ratio 1. */
+    void reset() noexcept;
+
+    /** The average delay of the grains in samples: the latency to compensate. */
+    double latency() const noexcept { return grainLength / 2.0 + baseDelay; }
+
+    /** Switches between "Quartz" (true) and "Slide" with a crossfade. */
+    void setQuartz (bool shouldBeQuartz) noexcept;
+
+    /** Quartz takes a new ratio at once; Slide glides to it. */
+    void setRatioTarget (double ratio) noexcept;
+
+    void snapRatio() noexcept { ratioCurrent = ratioTarget; }
+
+    /** Stores a sample without producing output, so that the buffer always
+        holds recent audio while the shifter is idle. */
+    void write (float x) noexcept
+    {
+        buffer[(size_t) writeIndex] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    float process (float x) noexcept;
+
+private:
+    void restartGrains (double& a, double& b, bool jitter, bool& restarted) noexcept;
+    double readBack (double delay) const noexcept;
+};
