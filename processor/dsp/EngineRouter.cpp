@@ -9,6 +9,7 @@
 namespace
 {
 constexpr int minimumBlockSize = 16;
+constexpr double fallbackSampleRate = 48000.0;
 constexpr int32_t seedEngineA = 81;
 constexpr int32_t seedEngineB = 167;
 
@@ -59,7 +60,10 @@ float millisecondsOr (float ms, float fallback) noexcept
 bool EngineRouter::prepare (double newSampleRate, int newBlockSize)
 {
     blockSize = 0;
-    sampleRate = newSampleRate;
+
+    // A host that reports no usable rate gets the engines' fallback, not NaN
+    // coefficients.
+    sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
     const int size = std::max (newBlockSize, minimumBlockSize);
 
     // The engines report a failed allocation by staying unprepared.

@@ -318,6 +318,20 @@ TEST (EngineRouter, NonFiniteGlobalSettingsStayFinite)
     EXPECT_TRUE (allFinite (out));
 }
 
+TEST (EngineRouter, UnusableSampleRatesFallBackInsteadOfPoisoningTheOutput)
+{
+    for (const double rate :
+         {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
+        auto router = makeRouter (rate, 256);
+        ASSERT_TRUE (router->isPrepared()) << rate;
+        EXPECT_EQ (router->getSampleRate(), 48000.0) << rate;
+        const auto out = render (*router, bothEngines(), impulseAndBurst (9600), 256);
+        EXPECT_TRUE (allFinite (out)) << rate;
+        EXPECT_GT (std::abs (out.left[4800]), 0.1f) << "the echo still comes at 100 ms of the fallback rate";
+    }
+}
+
 TEST (EngineRouter, UnpreparedRouterLeavesTheSamplesAlone)
 {
     auto router = std::make_unique<EngineRouter>();
