@@ -67,6 +67,21 @@ inline double dominantFrequency (const std::vector<float>& x, size_t from, size_
     return search (coarse - 5.0, coarse + 5.0, 0.25);
 }
 
+/** Power-weighted mean frequency between lo and hi on a 0.5 Hz grid. Symmetric
+    sidebands, such as those of windowed grains, leave it on the carrier. */
+inline double spectralCentroid (const std::vector<float>& x, size_t from, size_t to, double sampleRate, double lo,
+                                double hi)
+{
+    double weighted = 0.0, total = 0.0;
+    for (double hz = lo; hz <= hi; hz += 0.5)
+    {
+        const double a = amplitudeAt (x, from, to, hz, sampleRate);
+        weighted += a * a * hz;
+        total += a * a;
+    }
+    return weighted / total;
+}
+
 inline size_t indexOfPeak (const std::vector<float>& x, size_t from, size_t to)
 {
     size_t best = from;

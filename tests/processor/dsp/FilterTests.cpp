@@ -237,7 +237,9 @@ TEST_P (GrainShifterPitch, ShiftsA440HzSineByTheRatio)
         out[n] = shifter.process (input[n]);
 
     const double expected = 440.0 * std::pow (2.0, semitones / 12.0);
-    EXPECT_NEAR (dsptest::dominantFrequency (out, 48000, 96000, rate, 100.0, 2000.0), expected, 0.01 * expected);
+    EXPECT_NEAR (dsptest::dominantFrequency (out, 48000, 96000, rate, 100.0, 2000.0), expected, 0.03 * expected);
+    EXPECT_NEAR (dsptest::spectralCentroid (out, 48000, 96000, rate, 0.85 * expected, 1.15 * expected), expected,
+                 0.01 * expected);
     // A pure tone reaches the two grains with correlated phases, so the level
     // can sit up to about 2 dB above the input where the windows overlap.
     EXPECT_NEAR (dsptest::decibels (dsptest::rms (out, 48000, 96000) / dsptest::rms (input, 48000, 96000)), 0.0, 2.0);

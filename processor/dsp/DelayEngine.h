@@ -1,0 +1,116 @@
+#pragma once
+
+#include "processor/dsp/AllpassDiffuser.h"
+#include "processor/dsp/BlockSettings.h"
+#include "processor/dsp/CharacterUnit.h"
+#include "processor/dsp/DelayLine.h"
+#include "processor/dsp/DspMath.h"
+#include "processor/dsp/GrainShifter.h"
+#include "processor/dsp/ToneFilter.h"
+
+#include <cstdint>
+
+/** One complete stereo delay voice: two delay lines whose read positions set
+    the echo rhythm, a feedback loop that colours every repeat (machine
+    character, tone filter, drive, diffusion, pitch shift, limiting) and an
+    output stage that places the echoes in depth and in the stereo field.
+
+    Prepare it once per sample rate, call updateBlock() once per block before
+    any sample, then process() over the block in chunks of any length. Nothing
+    is allocated after preparation. The output is the wet signal only. */
+class DelayEngine
+{
+public:
+    DelayEngine() = default;
+
+    /** Sizes every buffer and computes the rate-dependent coefficients, then
+        resets. A non-finite or non-positive rate counts as 48 kHz. When memory
+        cannot be had the engine stays unprepared and outputs silence. */
+    void prepare (double sampleRate, int32_t seed);
+
+    /** Silences every buffer and filter without changing sizes; the next update
+        places everything directly at its target. */
+    void reset() noexcept;
+
+    /** Turns one block's settings into targets for the per-sample processing. */
+    void updateBlock (const EngineSettings& settings, const GlobalSettings& globals) noexcept;
+
+    /** Runs the engine over count samples. The inputs may be the same array;
+        the outputs receive the wet signal. */
+    void process (const float* inL, const float* inR, float* outL, float* outR, int count, bool pingPong) noexcept;
+
+    /** False before a successful preparation. */
+    bool isPrepared() const noexcept { return prepared; }
+
+    /** The echo period the left channel plays now, in milliseconds. */
+    float getDelayMs() const noexcept;
+
+    /** The output level follower (attack 0.4, release 0.008 per sample). */
+    float getLevelFollower() const noexcept { return follower; }
+
+    /** True while the engine runs its short-delay mode. */
+    bool isShortMode() const noexcept { return shortMode; }
+
+    double getSampleRate() const noexcept { return sr; }
+    const DelayLine& getDelayLine (int channel) const noexcept { return lines[channel]; }
+    const TapState& getTapState (int channel) const noexcept { return taps[channel]; }
+
+private:
+    using Smoothed = dspmath::SmoothedFloat;
+
+    struct Latencies
+    {
+        double loop;
+        double output;
+    };
+
+    void updateTaps (double loopDelay, double swing, double offset, Latencies latencies, const EngineSettings& settings,
+                     bool initialise) noexcept;
+    void updateChannelBlocks (const EngineSettings& settings, double period, double loopDelay, float noiseGain,
+                              bool initialise) noexcept;
+    void resetLoopStates (int channel) noexcept;
+    void advanceTap (TapState& tap) noexcept;
+    float processLoop (int channel, float input, float& swingTap, float& fullTap) noexcept;
+
+    double sr = 48000.0;
+    DelayLine lines[2];
+    TapState taps[2];
+    CharacterUnit units[4]; ///< current left, current right, previous left, previous right
+    WowFlutter wow[2];
+    ToneFilter tone[2];
+    AllpassDiffuser loopDiffusers[2];
+    GrainShifter shifters[2];
+    DcBlocker dcBlockers[2];
+    AllpassDiffuser outputDiffusers[2];
+
+    int32_t currentCharacter = 0;
+    float characterPosition = 1.0f;
+    bool needsInit = true;
+    bool pitchActive = false;
+    bool shortMode = false;
+    bool reserveOnly = false;
+    bool revisionAtLeast1 = false;
+    bool monoInput = false;
+    bool snapPingPong = false;
+    bool revisionAtLeast2 = false;
+    float pingPongAmount = 0.0f;
+    float shortTarget = 0.0f;
+    float shortCurrent = 0.0f;
+    float shortStep = 0.0f;
+
+    Smoothed feedback, on, freeze, pitchMix, driveGain, driveMix, level, width, panL, panR, depthGain, depthLp,
+        darkening, brightening;
+
+    float widthFactor = 1.0f;
+    float outputDiffusionAmount = 0.0f;
+    float depthLp1[2] = {0.0f, 0.0f};
+    float depthLp2[2] = {0.0f, 0.0f};
+    float depthHigh[2] = {0.0f, 0.0f};
+    float coefficient8k = 0.0f;
+    float coefficient20ms = 0.0f;
+    float coefficient30ms = 0.0f;
+    float follower = 0.0f;
+
+    bool prepared = false;
+    double lastTempoBpm = 120.0;
+};

@@ -1,0 +1,273 @@
+#include "processor/dsp/DelayEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+using dspmath::clampSafe;
+
+namespace
+{
+constexpr int32_t fadeMode = 1; // TimeChangeMode::fade
+constexpr double reverseActive = 0.001;
+constexpr double shortestGrainCycle = 16.0;
+constexpr double reverseGrainOffset = 3.0;
+constexpr float driveActive = 1e-4f;
+constexpr float pitchAudible = 0.001f;
+constexpr float limiterKnee = 0.8f;
+constexpr float limiterRange = 0.19999998807907104f; // the float just below 0.2: the loop stays below 1
+constexpr float followerAttack = 0.4f;
+constexpr float followerRelease = 0.008f;
+
+/** Far beyond any real material (+80 dBFS), low enough that no state can overflow. */
+constexpr float loopInputLimit = 1e4f;
+
+float cleanInput (float x) noexcept
+{
+    if (dspmath::isNonFinite (x))
+        return 0.0f;
+    return clampSafe (x, -loopInputLimit, loopInputLimit);
+}
+
+template <typename T>
+T rampTowards (T current, T target, T step) noexcept
+{
+    return current < target ? std::min (current + step, target) : std::max (current - step, target);
+}
+} // namespace
+
+void DelayEngine::advanceTap (TapState& tap) noexcept
+{
+    tap.offsetCurrent += (tap.offsetTarget - tap.offsetCurrent) * tap.offsetCoefficient;
+    tap.swingCurrent += (tap.swingTarget - tap.swingCurrent) * tap.swingCoefficient;
+    tap.reverseAmount = rampTowards (tap.reverseAmount, tap.reverseTarget, tap.reverseStep);
+
+    if (tap.latencyPosition < 1.0)
+    {
+        tap.latencyPosition = std::min (tap.latencyPosition + tap.latencyStep, 1.0);
+        if (tap.latencyPosition >= 1.0)
+        {
+            tap.loopLatencyPrevious = tap.loopLatencyCurrent;
+            tap.outputLatencyPrevious = tap.outputLatencyCurrent;
+            if (tap.pendingLoopLatency >= 0.0)
+            {
+                tap.loopLatencyCurrent = tap.pendingLoopLatency;
+                tap.outputLatencyCurrent = tap.pendingOutputLatency;
+                tap.pendingLoopLatency = tap.pendingOutputLatency = -1.0;
+                tap.latencyPosition = 0.0;
+            }
+        }
+    }
+
+    if (tap.timeMode != fadeMode)
+    {
+        // Repitch: a one-pole glide, heard as a pitch bend of the repeats.
+        const double difference = tap.targetDelay - tap.currentDelay;
+        tap.currentDelay += difference * (difference > 0.0 ? tap.glideRise : tap.glideFall);
+        return;
+    }
+
+    if (tap.pendingVoiceDelay >= 0.0 && tap.newestVoice().fade >= 0.5)
+    {
+        pushVoice (tap, tap.pendingVoiceDelay, tap.pendingVoiceSwing);
+        tap.pendingVoiceDelay = -1.0;
+    }
+
+    advanceVoiceFades (tap);
+
+    // The echo heard last decides the period shown and the reverse grains.
+    tap.currentDelay = tap.newestVoice().delay;
+}
+
+float DelayEngine::processLoop (int c, float input, float& swingTap, float& fullTap) noexcept
+{
+    TapState& tap = taps[c];
+    DelayLine& line = lines[c];
+
+    const double w = wow[c].next();
+    advanceTap (tap);
+
+    float loopRead = 0.0f, swingRead = 0.0f, fullRead = 0.0f;
+    if (tap.latencyPosition < 1.0)
+    {
+        const double angle = tap.latencyPosition * dspmath::halfPi;
+        readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, std::sin (angle), loopRead,
+                    swingRead, fullRead);
+        readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w, std::cos (angle), loopRead,
+                    swingRead, fullRead);
+    }
+    else
+    {
+        readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead, fullRead);
+    }
+
+    if (tap.timeMode == fadeMode)
+        removeFinishedVoices (tap);
+
+    const double dc = tap.currentDelay;
+    const double v = tap.reverseAmount;
+    if (v > reverseActive)
+    {
+        // Two grains half a cycle apart play each echo period backwards.
+        const auto grain = [&] (double phase)
+        {
+            const double f = phase - std::floor (phase);
+            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w, 3.0, tap.maxRead);
+            return readCubic (line, position) * std::sin (f * dspmath::pi);
+        };
+        const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
+        const double r = v * dspmath::halfPi;
+        swingRead = (float) (grains * std::sin (r) + swingRead * std::cos (r));
+        fullRead = (float) (fullRead * std::cos (r));
+    }
+
+    tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);
+    if (tap.reversePhase >= 1.0)
+        tap.reversePhase -= std::floor (tap.reversePhase);
+
+    // The loop holds two echo periods, so fb squared gives each period the gain fb.
+    const float fb = feedback.current;
+    const float frz = freeze.current;
+    const float x = (fb * fb * (1.0f - frz) + frz) * loopRead + (1.0f - frz) * input * on.current;
+
+    float y = units[c].process (x);
+    if (characterPosition < 1.0f)
+    {
+        const double angle = characterPosition * dspmath::halfPi;
+        y = (float) (std::cos (angle) * units[c + 2].process (x) + std::sin (angle) * y);
+    }
+    y = x + (y - x) * (1.0f - frz);
+
+    float t = tone[c].process (y);
+    if (revisionAtLeast2)
+        t += (y - t) * frz;
+
+    if (driveMix.current > driveActive)
+    {
+        const float g = driveGain.current;
+        t += (std::tanh (g * t) / g - t) * driveMix.current * (1.0f - frz);
+    }
+
+    float d = loopDiffusers[c].process (t);
+    if (shortCurrent > 0.0f)
+        d += (t - d) * shortCurrent;
+
+    // The shifter's buffer follows the loop even while idle, so turning pitch on
+    // never brings back old audio.
+    if (pitchMix.current > pitchAudible)
+        d += (shifters[c].process (d) - d) * pitchMix.current;
+    else
+        shifters[c].write (d);
+
+    if (std::abs (d) > limiterKnee)
+    {
+        const float excess = (std::abs (d) - limiterKnee) / limiterRange;
+        d = std::copysign (limiterKnee + limiterRange * std::tanh (excess), d);
+    }
+
+    auto e = (float) dcBlockers[c].process (d);
+    if (dspmath::isNonFinite (e))
+    {
+        // One bad value must not silence the loop until the next preparation.
+        e = 0.0f;
+        resetLoopStates (c);
+    }
+    line.write (e);
+
+    swingTap = swingRead;
+    fullTap = fullRead * fb;
+    return e;
+}
+
+void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
+                           bool pingPong) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (!prepared)
+    {
+        std::fill (outL, outL + count, 0.0f);
+        std::fill (outR, outR + count, 0.0f);
+        return;
+    }
+
+    const auto characterStep = (float) (1.0 / (0.03 * sr));
+    const auto pingPongStep = (float) (1.0 / (0.02 * sr));
+    const float pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
+    if (snapPingPong)
+    {
+        pingPongAmount = pingPongTarget;
+        snapPingPong = false;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        characterPosition = std::min (characterPosition + characterStep, 1.0f);
+
+        for (Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
+                            &darkening, &brightening})
+            v->smooth (coefficient20ms);
+        freeze.smooth (coefficient30ms);
+        pitchMix.smooth (coefficient30ms);
+
+        shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
+
+        float in[2] = {cleanInput (inL[i]), cleanInput (inR[i])};
+
+        pingPongAmount = rampTowards (pingPongAmount, pingPongTarget, pingPongStep);
+        const float pp = pingPongAmount;
+        if (pp > 0.0f)
+        {
+            const float mono = monoInput ? in[0] : (in[0] + in[1]) / 2.0f;
+            in[0] += (mono - in[0]) * pp;
+            in[1] += (mono - in[1]) * pp;
+        }
+
+        float swingTaps[2], fullTaps[2];
+        for (int c = 0; c < 2; ++c)
+            processLoop (c, in[c], swingTaps[c], fullTaps[c]);
+
+        float x[2];
+        if (pp > 0.0f)
+        {
+            x[0] = swingTaps[0] + (1.0f - pp) * fullTaps[0];
+            x[1] = (1.0f - pp) * swingTaps[1] + fullTaps[1];
+        }
+        else if (pingPong && !revisionAtLeast1)
+        {
+            // Older states cross only the full-tap echoes.
+            x[0] = swingTaps[0] + fullTaps[1];
+            x[1] = swingTaps[1] + fullTaps[0];
+        }
+        else
+        {
+            x[0] = swingTaps[0] + fullTaps[0];
+            x[1] = swingTaps[1] + fullTaps[1];
+        }
+
+        float o[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const float lpCoefficient = depthLp.current;
+            depthLp1[c] += (x[c] - depthLp1[c]) * lpCoefficient;
+            depthLp2[c] += (depthLp1[c] - depthLp2[c]) * lpCoefficient;
+            depthHigh[c] += (x[c] - depthHigh[c]) * coefficient8k;
+            const float coloured =
+                x[c] + (x[c] - depthHigh[c]) * brightening.current + (depthLp2[c] - x[c]) * darkening.current;
+
+            o[c] = outputDiffusers[c].process (coloured);
+            if (shortCurrent > 0.0f)
+                o[c] += (coloured - o[c]) * shortCurrent;
+            o[c] *= depthGain.current;
+        }
+
+        const float mid = (o[0] + o[1]) / 2.0f;
+        const float side = (o[0] - o[1]) / 2.0f * width.current;
+        const float gain = level.current * on.current;
+        outL[i] = (mid + side) * panL.current * gain;
+        outR[i] = (mid - side) * panR.current * gain;
+
+        const float peak = std::max (std::abs (outL[i]), std::abs (outR[i]));
+        follower += (peak - follower) * (peak > follower ? followerAttack : followerRelease);
+    }
+}
