@@ -320,9 +320,10 @@ Image renderRingLight (const KnobPlace& knob, int density)
                        [&] (double px, double py, double pix)
                        {
                            const auto off = std::fabs (std::hypot (px - knob.x, py - knob.y) - ring);
-                           // Full brightness across the 2-unit core, then down to 0 at 2.5 from the ring's centre line.
+                           // Full brightness across the 2-unit core, then a soft tail gone by 2.5 from the centre
+                           // line and below half brightness beyond the 1.5 that the knob ring shows at scale 1.
                            const auto core = coverage (off - 1.0, pix);
-                           const auto tail = 1.0 - smoothstep (1.0, 2.5, off);
+                           const auto tail = taperedGaussian (std::fmax (off - 1.0, 0.0), 0.4, 1.5);
                            return std::fmax (core, tail);
                        });
 }
