@@ -25,13 +25,7 @@ constexpr int formatVersion = 1;
 constexpr juce::uint32 highestController = 119;
 constexpr juce::uint32 highestChannel = 16;
 constexpr juce::int32 firstLsbController = 32;
-
-/** Data entry (6, 38) and the RPN/NRPN selectors (96..101) set up
-    multi-message parameter changes, not positions. */
-bool isDataEntryOrParameterNumber (juce::int32 cc) noexcept
-{
-    return cc == 6 || cc == 38 || (cc >= 96 && cc <= 101);
-}
+constexpr int firstChannelModeController = 120;
 
 bool isUnitValue (float v) noexcept
 {
@@ -58,7 +52,7 @@ bool MidiLearn::Mapping::isWellFormed() const noexcept
     if (parameter.isEmpty())
         return false;
 
-    if ((juce::uint32) cc > highestController || isDataEntryOrParameterNumber (cc))
+    if ((juce::uint32) cc > highestController || isReservedController (cc))
         return false;
 
     if ((juce::uint32) channel > highestChannel)
@@ -70,10 +64,27 @@ bool MidiLearn::Mapping::isWellFormed() const noexcept
     return !highResolution || (cc < firstLsbController && !toggle);
 }
 
+bool MidiLearn::isReservedController (int controller) noexcept
+{
+    // Data entry (6, 38) and the RPN/NRPN selectors (96..101) set up
+    // multi-message parameter changes rather than positions; 120 and above
+    // are channel-mode messages.
+    return controller == 6 || controller == 38 || (controller >= 96 && controller <= 101) ||
+           controller >= firstChannelModeController;
+}
+
 bool MidiLearn::Mapping::operator== (const Mapping& other) const noexcept
 {
     return parameter == other.parameter && cc == other.cc && channel == other.channel && min == other.min &&
            max == other.max && highResolution == other.highResolution && toggle == other.toggle;
+}
+
+void MidiLearn::LiveMapping::resetHalfValues() noexcept
+{
+    std::fill (std::begin (msb), std::end (msb), 0);
+    std::fill (std::begin (lsb), std::end (lsb), 0);
+    std::fill (std::begin (have), std::end (have), 0);
+    pending = false;
 }
 
 //==============================================================================

@@ -76,6 +76,9 @@ public:
         bool pending = false;
         float pendingValue = 0.0f;
         CcEvent pendingEvent;
+
+        /** Forgets the 14-bit halves seen so far and any value not yet applied. */
+        void resetHalfValues() noexcept;
     };
 
     /** The engine's 10 ms timer on the message thread. */
@@ -232,6 +235,10 @@ public:
 
     /** The "device" of a valid Controller tree, else empty. */
     static juce::String readDevice (const juce::ValueTree& tree);
+
+    /** Controllers that never bind: data entry, RPN/NRPN selectors and the
+        channel-mode messages. */
+    static bool isReservedController (int controller) noexcept;
 
     /** Most mappings one state holds. */
     static constexpr int maxMappings = 512;

@@ -158,11 +158,8 @@ void MidiLearn::openMidiDevice (const juce::String& identifier)
         // Half values and edges from the old device mean nothing for the new one.
         for (auto& m : live)
         {
-            std::fill (std::begin (m.msb), std::end (m.msb), 0);
-            std::fill (std::begin (m.lsb), std::end (m.lsb), 0);
-            std::fill (std::begin (m.have), std::end (m.have), 0);
+            m.resetHalfValues();
             std::fill (std::begin (m.toggleHigh), std::end (m.toggleHigh), false);
-            m.pending = false;
         }
 
         bumpStamp (isAccepting());

@@ -16,14 +16,6 @@ constexpr float fourteenBitMax = 16383.0f;
 constexpr int msbShift = 128;
 constexpr juce::uint8 msbSeen = 1, lsbSeen = 2, bothSeen = 3;
 constexpr juce::uint8 dataByteMask = 0x7f;
-constexpr int firstChannelModeController = 120;
-
-/** Controllers that never bind: data entry, RPN/NRPN selectors and the
-    channel-mode messages. */
-bool isReservedController (int cc) noexcept
-{
-    return cc == 6 || cc == 38 || (cc >= 96 && cc <= 101) || cc >= firstChannelModeController;
-}
 } // namespace
 
 //==============================================================================
@@ -184,10 +176,7 @@ void MidiLearn::processEvent (const CcEvent& event)
 
         if (touched != m.gestureStamp)
         {
-            std::fill (std::begin (m.msb), std::end (m.msb), 0);
-            std::fill (std::begin (m.lsb), std::end (m.lsb), 0);
-            std::fill (std::begin (m.have), std::end (m.have), 0);
-            m.pending = false;
+            m.resetHalfValues();
             m.gestureStamp = touched;
         }
 
