@@ -590,3 +590,93 @@ TEST (DelayEngineRealTime, UpdatesAndProcessingAllocateNothing)
     }
     EXPECT_EQ (probe.count(), 0u);
 }
+
+//==============================================================================
+TEST (DelayEngineStereo, PingPongAlternatesSidesAndOlderStatesCrossOnlyTheFullTap)
+{
+    const double fb = 0.5, g = dcGain (rate);
+    const auto left = impulse (100000);
+    const std::vector<float> silentRight (left.size(), 0.0f);
+
+    struct Row
+    {
+        bool revision;
+        double input; ///< the level that reaches each loop
+    };
+    for (const Row row : {Row{true, 0.25}, Row{false, 0.5}})
+    {
+        GlobalSettings globals = currentRevision();
+        globals.revisionAtLeast1 = globals.revisionAtLeast2 = row.revision;
+        auto engine = preparedEngine();
+        const auto out =
+            renderEngine (*engine, cleanEngine (500.0f, (float) fb), globals, left, silentRight, 512, true);
+
+        EXPECT_NEAR (out.left[24000], row.input * g, 1e-4) << row.revision;
+        EXPECT_NEAR (out.right[48000], row.input * fb * g, 1e-4) << row.revision;
+        EXPECT_NEAR (out.left[72000], row.input * fb * fb * g * g, 1e-4) << row.revision;
+        EXPECT_NEAR (out.right[96000], row.input * fb * fb * fb * g * g, 1e-4) << row.revision;
+        EXPECT_LT (std::abs (out.right[24000]), 1e-4) << row.revision;
+        EXPECT_LT (std::abs (out.left[48000]), 1e-4) << row.revision;
+    }
+}
+
+TEST (DelayEngineStereo, DepthPushesEchoesBackQuieterAndLater)
+{
+    const auto renderAtDepth = [] (float depth, const std::vector<float>& in)
+    {
+        EngineSettings s = cleanEngine (500.0f, 0.0f);
+        s.depth = depth;
+        auto engine = preparedEngine();
+        return renderEngine (*engine, s, currentRevision(), in, in).left;
+    };
+
+    const auto pulse = renderAtDepth (1.0f, impulse (30000));
+    EXPECT_NEAR ((double) indexOfPeak (pulse, 20000, 30000), 25056.0, 3.0);
+
+    const auto tone = sine (100.0, rate, (size_t) (2 * rate), 0.3);
+    const auto far = renderAtDepth (1.0f, tone), flat = renderAtDepth (0.0f, tone);
+    EXPECT_NEAR (decibels (rms (far, 48000, 96000) / rms (flat, 48000, 96000)), -9.0, 0.3);
+}
+
+TEST (DelayEngineStereo, AnEngineSwitchedOffIsSilentButKeepsItsTail)
+{
+    EngineSettings s = cleanEngine (500.0f, 0.9f);
+    auto engine = preparedEngine();
+    const auto in = sine (200.0, rate, 24000, 0.3);
+    renderEngine (*engine, s, currentRevision(), in, in);
+
+    s.on = false;
+    const std::vector<float> silence (48000, 0.0f);
+    const auto off = renderEngine (*engine, s, currentRevision(), silence, silence);
+    for (size_t n = 24000; n < off.left.size(); ++n) // the 20 ms fade has long ended
+        ASSERT_LT (std::abs (off.left[n]), 1e-6) << n;
+
+    s.on = true;
+    const auto back = renderEngine (*engine, s, currentRevision(), silence, silence);
+    EXPECT_GT (rms (back.left, 9600, 48000), 1e-3);
+}
+
+TEST (DelayEngine, CharacterChangesCrossfadeWithoutAClick)
+{
+    const auto input = sine (200.0, rate, (size_t) (2 * rate), 0.3);
+    EngineSettings s = cleanEngine (100.0f, 0.6f);
+    s.age = 1.0f;
+    auto engine = preparedEngine();
+    const size_t half = input.size() / 2;
+    const std::vector<float> first (input.begin(), input.begin() + (long) half),
+        second (input.begin() + (long) half, input.end());
+    const auto before = renderEngine (*engine, s, currentRevision(), first, first);
+    s.character = 2; // Studio to Bucket
+    const auto after = renderEngine (*engine, s, currentRevision(), second, second);
+
+    const auto largestJump = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double jump = 0.0;
+        for (size_t n = from + 1; n < to; ++n)
+            jump = std::max (jump, (double) std::abs (x[n] - x[n - 1]));
+        return jump;
+    };
+    const double steady = std::max (largestJump (before.left, 24000, half), largestJump (after.left, 24000, half));
+    EXPECT_LT (largestJump (after.left, 0, 4800), 1.5 * steady);
+    EXPECT_EQ (after.left.size(), half);
+}
