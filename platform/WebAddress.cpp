@@ -101,7 +101,9 @@ std::optional<WebAddressParts> parseWebAddress (const juce::String& address)
 
         parts.host = authority.substring (0, close + 1);
 
-        for (auto p = parts.host.substring (1, close).getCharPointer(); !p.isEmpty(); ++p)
+        const juce::String literal = parts.host.substring (1, close);
+
+        for (auto p = literal.getCharPointer(); !p.isEmpty(); ++p)
             if (!isIpv6LiteralCharacter (*p))
                 return std::nullopt;
 
