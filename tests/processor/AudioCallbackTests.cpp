@@ -205,6 +205,21 @@ TEST (AudioCallback, EmptyBlocksAndLongBlocks)
     EXPECT_EQ (withEmpty[1], reference[1]);
 }
 
+TEST (AudioCallback, NonFiniteParametersRenderLikeTheDefaults)
+{
+    const auto signal = testSignal (24000);
+    const auto reference = process (*preparedProcessor(), signal, 512);
+
+    auto p = preparedProcessor();
+    for (auto* parameter : p->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            setParameter (*p, ranged->getParameterID(), std::numeric_limits<float>::quiet_NaN());
+
+    const auto out = process (*p, signal, 512);
+    EXPECT_EQ (out[0], reference[0]);
+    EXPECT_EQ (out[1], reference[1]);
+}
+
 TEST (AudioCallback, FloatingPointModeIsRestoredOnEveryExit)
 {
     auto p = preparedProcessor();

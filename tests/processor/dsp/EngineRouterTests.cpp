@@ -592,3 +592,23 @@ TEST (EngineRouter, MidSideCentresTheEnginesAndRampsTheSideWidth)
         ASSERT_NEAR (gain, ramp, 1e-3) << i;
     }
 }
+
+TEST (EngineRouter, PreparingAgainStartsFromSilence)
+{
+    // Factory-like engines with noise and modulation: a second preparation
+    // must clear every state, so its render matches a fresh router's.
+    Scene scene;
+    scene.b.character = 2;
+    scene.global.revisionAtLeast1 = scene.global.revisionAtLeast2 = true;
+    const auto input = impulseAndBurst();
+
+    const auto fresh = renderFresh (scene, input);
+
+    auto router = makeRouter();
+    render (*router, scene, input, 512);
+    router->prepare (sr, 512);
+    const auto again = render (*router, scene, input, 512);
+
+    EXPECT_EQ (again.left, fresh.left);
+    EXPECT_EQ (again.right, fresh.right);
+}
