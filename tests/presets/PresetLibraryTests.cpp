@@ -59,6 +59,20 @@ TEST (PresetFolders, UserFolderIsBelowTheApplicationDataFolder)
     EXPECT_EQ (folders[0], home.configFolder().getFullPathName().toStdString() + "/Ostrel Audio/Presets/Pendrel Delay");
 }
 
+TEST (PresetFolders, EnvironmentIsReadAsUtf8OrNotAtAll)
+{
+    const char* name = "PENDREL_PRESET_TEST_VARIABLE";
+    ::unsetenv (name);
+    EXPECT_EQ (readEnvironmentUtf8 (name), "");
+    ::setenv (name, "", 1);
+    EXPECT_EQ (readEnvironmentUtf8 (name), "");
+    ::setenv (name, "/home/caf\xC3\xA9", 1);
+    EXPECT_EQ (readEnvironmentUtf8 (name), "/home/caf\xC3\xA9");
+    ::setenv (name, "/home/\xFF", 1);
+    EXPECT_EQ (readEnvironmentUtf8 (name), "");
+    ::unsetenv (name);
+}
+
 TEST (PresetListing, ShowsOnlyLoadableFilesOfThisPlugin)
 {
     PresetTestFolder t;
