@@ -680,3 +680,53 @@ TEST (DelayEngine, CharacterChangesCrossfadeWithoutAClick)
     EXPECT_LT (largestJump (after.left, 0, 4800), 1.5 * steady);
     EXPECT_EQ (after.left.size(), half);
 }
+
+TEST (DelayEngineTimeChange, AChangeDuringAYoungFadeWaitsForItsMidpoint)
+{
+    EngineSettings s = cleanEngine (500.0f, 0.0f);
+    s.timeMode = 1;
+    auto engine = preparedEngine();
+    const std::vector<float> tenMs (480, 0.0f);
+    renderEngine (*engine, s, currentRevision(), tenMs, tenMs);
+
+    s.timeMs = 400.0f;
+    renderEngine (*engine, s, currentRevision(), tenMs, tenMs);
+    s.timeMs = 300.0f;
+    renderEngine (*engine, s, currentRevision(), tenMs, tenMs);
+    EXPECT_EQ (engine->getTapState (0).voiceCount, 2);
+    EXPECT_EQ (engine->getTapState (0).pendingVoiceDelay, 28800.0);
+
+    // The 400 ms voice reaches half its fade 40 ms after it started.
+    renderEngine (*engine, s, currentRevision(), std::vector<float> (1440, 0.0f), std::vector<float> (1440, 0.0f));
+    EXPECT_EQ (engine->getTapState (0).voiceCount, 3);
+    EXPECT_LT (engine->getTapState (0).pendingVoiceDelay, 0.0);
+    EXPECT_EQ (engine->getTapState (0).newestVoice().delay, 28800.0);
+}
+
+TEST (DelayEngine, TogglingReverseDoesNotClick)
+{
+    const auto input = sine (200.0, rate, (size_t) (3 * rate), 0.3);
+    EngineSettings s = cleanEngine (250.0f, 0.3f);
+    auto engine = preparedEngine();
+    const size_t part = (size_t) rate;
+    const auto slice = [&] (size_t k)
+    { return std::vector<float> (input.begin() + (long) (k * part), input.begin() + (long) ((k + 1) * part)); };
+
+    const auto largestJump = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double jump = 0.0;
+        for (size_t n = from + 1; n < to; ++n)
+            jump = std::max (jump, (double) std::abs (x[n] - x[n - 1]));
+        return jump;
+    };
+
+    const auto steady = renderEngine (*engine, s, currentRevision(), slice (0), slice (0));
+    s.reverse = true;
+    const auto on = renderEngine (*engine, s, currentRevision(), slice (1), slice (1));
+    s.reverse = false;
+    const auto off = renderEngine (*engine, s, currentRevision(), slice (2), slice (2));
+
+    const double reference = largestJump (steady.left, 24000, part);
+    EXPECT_LT (largestJump (on.left, 0, 4800), 2.0 * reference);
+    EXPECT_LT (largestJump (off.left, 0, 4800), 2.0 * reference);
+}
