@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace artgen
 {
@@ -9,6 +10,9 @@ namespace
 {
 constexpr uint32_t brushSeed = 0x5eed0001u;
 constexpr uint32_t grainSeed = 0x5eed0002u;
+
+/** Screws in the panel's lower corners, clear of every part. */
+constexpr std::pair<double, double> screwPositions[]{{10.0, 830.0}, {1230.0, 830.0}};
 
 struct Rgb
 {
@@ -224,6 +228,22 @@ Rgb key (Rgb c, double px, double py, double pix, const DeckKey& k, bool pressed
     return over (c, face, inside);
 }
 
+/** A panel screw: a dark countersink, a domed head lit from above and a slot. */
+Rgb screw (Rgb c, double px, double py, double pix, double sx, double sy)
+{
+    const auto d = std::hypot (px - sx, py - sy);
+    if (d > 5.5)
+        return c;
+    constexpr double headR = 3.4;
+    c = over (c, {6, 7, 9}, coverage (d - headR - 0.9, pix));
+    const auto top = (sy - py) / headR;
+    const Rgb head = Rgb{40, 43, 49} + (9.0 * top - 4.0 * d / headR);
+    c = over (c, head, coverage (d - headR, pix));
+    // The slot, turned a little off the horizontal.
+    const auto slot = sdCapsule (px, py, sx - 2.4, sy + 0.7, sx + 2.4, sy - 0.7, 0.45);
+    return over (c, {12, 13, 16}, coverage (slot, pix) * coverage (d - headR, pix));
+}
+
 Rgb scene (double px, double py, double pix, int ix, int iy, int density, KeyState pressed)
 {
     auto c = basePanel (px, py, ix, iy, density);
@@ -237,6 +257,8 @@ Rgb scene (double px, double py, double pix, int ix, int iy, int density, KeySta
         if (region.isBay() && near (px, py, region.rect, 3.0))
             c = recess (c, px, py, pix, region.rect, 6.0, {10, 11, 14}, 4.0);
     c = railSlot (c, px, py, pix);
+    for (const auto& [sx, sy] : screwPositions)
+        c = screw (c, px, py, pix, sx, sy);
     for (const auto& k : knobPlaces())
         c = knobSeat (c, px, py, pix, k);
 

@@ -96,7 +96,11 @@ Image renderKnobBody (const KnobSpec& knob, int density, bool dim)
                               const auto highlight =
                                   9.0 * std::exp (-(hx * hx + hy * hy) / (2.0 * 0.34 * R * 0.34 * R));
                               const auto edgeShade = -5.0 * smoothstep (0.55, capFaceRadius, t);
-                              const auto v = ringNoise + highlight + edgeShade - 1.0;
+                              // Concentric brushing catches the light in two broad lobes along the light's direction.
+                              const auto a = std::atan2 (dy, dx) - 0.93;
+                              const auto sheen =
+                                  6.0 * std::pow (std::fabs (std::cos (a)), 6.0) * smoothstep (0.1, 0.4, t);
+                              const auto v = ringNoise + highlight + sheen + edgeShade - 1.0;
                               r = 24 + v;
                               g = 26 + v;
                               b = 30 + v;
@@ -111,8 +115,8 @@ Image renderKnobBody (const KnobSpec& knob, int density, bool dim)
                               // Skirt: darker, with a thin bevel that catches the light on its outer top edge.
                               const auto gap = 1.0 - smoothstep (capFaceRadius, skirtInner + 0.01, t);
                               const auto bevel = smoothstep (0.93, 0.985, t) * (1.0 - smoothstep (0.985, 1.0, t));
-                              const auto v = 10.0 * bevel * std::fmax (lit, 0.0) - 4.0 * bevel * std::fmax (-lit, 0.0) +
-                                             2.5 * lit - 8.0 * gap;
+                              const auto v = 18.0 * bevel * std::fmax (lit, 0.0) - 5.0 * bevel * std::fmax (-lit, 0.0) +
+                                             4.0 * lit - 8.0 * gap;
                               r = 18 + v;
                               g = 20 + v;
                               b = 24 + v;
