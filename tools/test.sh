@@ -15,7 +15,8 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_BUIL
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
-# Sanitizer builds compile only the test programs named here.
+# Sanitizer builds compile only the test programs named here (the plug-in
+# targets are configured but not built).
 asan_tests=(dsp platform processor presets midi updates)
 tsan_tests=(processor midi toolkit updates)
 
@@ -23,7 +24,7 @@ run_sanitized() {
     local kind="$1"; shift
     local dir="build/$kind"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_SANITIZE="$kind" \
-        -DPENDREL_BUILD_PLUGIN=OFF -DPENDREL_BUILD_TOOLS=OFF -DPENDREL_BUILD_BENCH=OFF
+        -DPENDREL_BUILD_TOOLS=OFF -DPENDREL_BUILD_BENCH=OFF
     local targets=() names=()
     for t in "$@"; do
         if ninja -C "$dir" -t targets all 2>/dev/null | grep -q "^test_$t:"; then
