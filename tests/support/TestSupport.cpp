@@ -1,6 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pendrel::test
 {
@@ -22,9 +26,23 @@ void restoreVariable (const char* name, bool had, const juce::String& value)
 
 TempHome::TempHome()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("pendrel-home-", "", false);
-    folder.createDirectory();
+    // Test programs run in parallel, so the folder is claimed with mkdir,
+    // which fails when another process got there first, and its name carries
+    // this process's id.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    static std::atomic<int> serial { 0 };
+
+    temp.createDirectory();
+
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        folder = temp.getChildFile ("pendrel-home-" + juce::String (::getpid()) + "-" + juce::String (serial++) + "-"
+                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            break;
+    }
+
     configFolder().createDirectory();
 
     if (const char* h = std::getenv ("HOME"))
