@@ -2,6 +2,7 @@
 // sheets and cells, crops and regions, light masks, the deck, and part
 // pictures that must be windows of the same deck.
 
+#include "family/art/FamilyResources.h"
 #include "tests/family/art_resource_support.h"
 
 #include <gtest/gtest.h>
@@ -357,4 +358,60 @@ TEST (ArtContracts, PartPicturesAreWindowsOfTheDeck)
             }
         }
     }
+}
+
+TEST (ArtContracts, TheStoreReadsBothContractsAsWritten)
+{
+    using Store = ostrel::family::art::Store;
+    Store store (ostrel::family::art::familyResourceTable());
+    store.registerSet ("pendeck", PendeckData::namedResourceList, PendeckData::originalFilenames,
+                       PendeckData::namedResourceListSize, &PendeckData::getNamedResource);
+
+    const auto* family = store.findSet ("family");
+    ASSERT_NE (family, nullptr);
+    EXPECT_TRUE (family->hasLamp);
+    EXPECT_FLOAT_EQ (family->lamp.r, 3.6f);
+    const std::pair<int, int> familyKnobs[]{{48, 61}, {60, 61}, {72, 73}, {84, 91}};
+    ASSERT_EQ (family->knobs.size(), 4u);
+    for (const auto& [px, frames] : familyKnobs)
+    {
+        const auto& k = family->knobs.at (px);
+        EXPECT_EQ (k.frames, frames);
+        EXPECT_EQ (k.sheets[0].at.size(), (size_t) frames);
+        EXPECT_EQ (k.sheets[1].at.size(), (size_t) frames);
+        EXPECT_TRUE (k.dimBody.isNotEmpty() && k.dimCap.isNotEmpty());
+        EXPECT_EQ (k.centre, juce::Point<float> (0.5f, 0.4916833f));
+    }
+
+    const auto* pendeck = store.findSet ("pendeck");
+    ASSERT_NE (pendeck, nullptr);
+    EXPECT_EQ (pendeck->frame[0], 1240);
+    EXPECT_EQ (pendeck->frame[1], 840);
+    EXPECT_EQ (pendeck->deck, "deck");
+    EXPECT_EQ (pendeck->mean, 0xff0e1014u);
+    EXPECT_TRUE (pendeck->hasHeader);
+    EXPECT_FLOAT_EQ (pendeck->headerHeight, 48.0f);
+    EXPECT_EQ (pendeck->headerPits.size(), 3u);
+    EXPECT_EQ (pendeck->knobs.size(), 2u);
+    EXPECT_EQ (pendeck->crops.size(), 44u);
+    EXPECT_EQ (pendeck->regions.size(), 8u);
+    EXPECT_FALSE (pendeck->hasLamp);
+    EXPECT_EQ (pendeck->regions.at ("keys").keys.size(), 4u);
+    EXPECT_EQ (pendeck->regions.at ("keys").states[8], "keys_m8");
+    EXPECT_EQ (pendeck->regions.at ("tap").keys.at (0), juce::Rectangle<float> (174, 545, 67, 35));
+    EXPECT_EQ (pendeck->regions.at ("tap").states[1], "tap_down");
+    EXPECT_EQ (pendeck->regions.at ("rings").lights.size(), 18u);
+
+    EXPECT_EQ (store.knobSet ("pendeck", 84), family);
+    EXPECT_EQ (store.knobSet ("pendeck", 56), pendeck);
+    EXPECT_EQ (store.lampSet ("pendeck"), family);
+    EXPECT_EQ (store.font (13.0f, 0, 0.0f).getTypefaceName(), "Archivo");
+
+    // The store's own renders find every master the contracts name.
+    const ostrel::family::art::Glow glow{0xffffa94d, 1.0f, 0.0f, 1.0f};
+    const auto knob = store.renderKnob ("pendeck", 56, 30, glow, 168, false);
+    EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (168, 168));
+    const auto patch = store.renderPatch ("pendeck", "keys_m1", {{"keys_l0", glow}}, 2480, 1680, {});
+    ASSERT_TRUE (patch.image.isValid());
+    EXPECT_EQ (juce::Rectangle<int> (patch.x, patch.y, patch.w, patch.h), juce::Rectangle<int> (2260, 1020, 180, 280));
 }
