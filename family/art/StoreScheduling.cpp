@@ -1,5 +1,6 @@
 #include "family/art/Store.h"
 #include "family/art/StoreThreadState.h"
+#include "platform/PngCheck.h"
 
 #include <algorithm>
 
@@ -122,6 +123,11 @@ juce::Image Store::decodeImage (const void* data, int size)
     ++decodes;
     if (data == nullptr || size <= 0)
         return {};
+    // Damaged PNG bytes (a broken override) must fail here, not inside the framework's loader.
+    juce::PNGImageFormat png;
+    juce::MemoryInputStream probe (data, (size_t) size, false);
+    if (png.canUnderstand (probe) && !platform::pngDecodesCleanly (data, (size_t) size))
+        return {};
     auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
     if (!image.isValid())
         return {};
@@ -180,33 +186,21 @@ juce::Image Store::master (const ArtSet& set, const juce::String& name, int dens
         return {};
     }
 
-    for (;;)
     {
-        std::shared_ptr<Flight> flight;
-        bool creator = false;
+        const juce::ScopedLock sl (lock);
+        if (auto hit = masters.get (key); hit.isValid())
+            return hit;
+        // A master that cannot be decoded is not asked for again: no job, no repaint loop.
+        if (failedKeys.count (key) != 0)
+            return {};
+        if (renderScope != nullptr)
         {
-            const juce::ScopedLock sl (lock);
-            if (auto hit = masters.get (key); hit.isValid())
-                return hit;
-            // A master that cannot be decoded is not asked for again: no job, no repaint loop.
-            if (failedKeys.count (key) != 0)
-                return {};
-            if (renderScope != nullptr)
-            {
-                if (renderScope->needed.isEmpty())
-                    renderScope->needed = key;
-                return {};
-            }
-            flight = joinFlight (key, creator);
+            if (renderScope->needed.isEmpty())
+                renderScope->needed = key;
+            return {};
         }
-
-        if (creator)
-            return decodeNeed ({key, data, size, false});
-
-        flight->done.wait();
-        if (!flight->missing)
-            return flight->image;
     }
+    return decodeNeed ({key, data, size, false});
 }
 
 std::shared_ptr<Store::Flight> Store::joinFlight (const juce::String& key, bool& creator)
