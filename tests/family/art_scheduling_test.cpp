@@ -481,3 +481,30 @@ TEST (ArtShutdown, StoreWithJobsInFlightShutsDownCleanly)
     EXPECT_EQ (finished.load(), atDelete) << "no job ran after the store was gone";
     EXPECT_GE (atDelete, 1);
 }
+
+TEST (ArtDecode, DamagedPngsDecodeToNothing)
+{
+    // Valid signatures with damaged bodies: the framework's loader cannot recover from these.
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (
+        makeImage (juce::Image::ARGB, 32, 32, [] (int x, int y, int c) { return (uint8_t) (x * 7 + y * 3 + c); }), png);
+    const std::string whole (static_cast<const char*> (png.getData()), png.getDataSize());
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] = (char) ~flipped[flipped.size() / 2];
+
+    auto& family = FakeSet::make ("damaged-family");
+    Store store (family.table());
+    FakeSet::make ("damaged")
+        .add ("whole_x2.png", whole)
+        .add ("truncated_x2.png", whole.substr (0, whole.size() / 2))
+        .add ("flipped_x2.png", flipped)
+        .add ("huge_x2.png",
+              whole.substr (0, 16) + std::string ("\x00\x01\x00\x00\x00\x01\x00\x00", 8) + whole.substr (24))
+        .registerWith (store, "damaged");
+    const auto& set = *store.findSet ("damaged");
+
+    EXPECT_TRUE (store.master (set, "whole", 0).isValid());
+    for (const char* name : {"truncated", "flipped", "huge"})
+        EXPECT_FALSE (store.master (set, name, 0).isValid()) << name;
+    EXPECT_EQ (store.snapshot().failedKeys, 3u);
+}
