@@ -475,3 +475,21 @@ TEST (ArtRenders, ContactSheetForReview)
     }
     EXPECT_GT (file.getSize(), 100000);
 }
+
+TEST (ArtRenders, PreparationBakesAheadOfNeed)
+{
+    auto& store = storeWithProductSet();
+    store.prepareDeck ("pendeck", 1000, 677);
+    store.prepareKnob ("pendeck", 56, 7, accent, 77, false);
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            return store.isCached ("pendeck|deck|1000x677") &&
+                   store.isCached ("pendeck|knob|56|77|7" + Store::glowText (accent));
+        },
+        20000));
+    // The crop masters follow once the interface has been idle for a while.
+    EXPECT_TRUE (pumpUntil (
+        [&] { return store.isCached ("pendeck|keys_m1_x2") && store.isCached ("pendeck|tap_down_x2"); }, 20000));
+    EXPECT_TRUE (pumpUntil ([&] { return store.snapshot().knownKeys == 0; }, 20000));
+}
