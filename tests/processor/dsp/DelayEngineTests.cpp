@@ -730,3 +730,35 @@ TEST (DelayEngine, TogglingReverseDoesNotClick)
     EXPECT_LT (largestJump (on.left, 0, 4800), 2.0 * reference);
     EXPECT_LT (largestJump (off.left, 0, 4800), 2.0 * reference);
 }
+
+TEST (DelayEngine, OnlyCurrentStatesLetFreezeBypassTheToneFilter)
+{
+    // A frozen loop through a 500 Hz low-pass: older states keep filtering it,
+    // so its highs die away; current states hold it unchanged.
+    const auto highShare = [] (bool revision2)
+    {
+        EngineSettings s = cleanEngine (250.0f, 0.9f);
+        s.filterType = 1;
+        s.filterFreqHz = 500.0f;
+        GlobalSettings g = currentRevision();
+        g.revisionAtLeast2 = revision2;
+        auto engine = preparedEngine();
+        const auto burst = noiseBurst (12000, 12000, 0.3f, 17);
+        renderEngine (*engine, s, g, burst, burst);
+
+        g.freeze = true;
+        const std::vector<float> silence ((size_t) (4 * rate), 0.0f);
+        const auto held = renderEngine (*engine, s, g, silence, silence).left;
+        const auto energyAbove = [&] (size_t from)
+        {
+            double high = 0.0;
+            for (double hz : {1500.0, 2500.0, 4000.0})
+                high += amplitudeAt (held, from, from + 24000, hz, rate);
+            return high / rms (held, from, from + 24000);
+        };
+        return energyAbove ((size_t) (3 * rate)) / energyAbove ((size_t) (0.5 * rate));
+    };
+
+    EXPECT_NEAR (highShare (true), 1.0, 0.1);
+    EXPECT_LT (highShare (false), 0.5);
+}
