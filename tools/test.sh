@@ -18,7 +18,7 @@ ctest --test-dir build/ci --output-on-failure -j "$jobs"
 # Sanitizer builds compile only the test programs named here (the plug-in
 # targets are configured but not built).
 asan_tests=(dsp platform processor presets midi updates)
-tsan_tests=(processor midi toolkit updates)
+tsan_tests=(processor midi toolkit updates family)
 
 run_sanitized() {
     local kind="$1"; shift
