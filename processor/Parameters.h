@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/NoteDivisions.h"
+
 #include <array>
 
 /** Index meanings shared by the engines, the router, the editor and the presets.
@@ -42,21 +44,9 @@ enum class PitchMode : int
     slide = 1
 };
 
-/** One synced delay length: its label and its length in whole notes. */
-struct NoteDivision
-{
-    const char* label;
-    double wholeNotes;
-};
-
-constexpr int numNoteDivisions = 21;
 constexpr int numEngineParameters = 21;
 constexpr int numGlobalParameters = 13;
 constexpr int numParameters = 2 * numEngineParameters + numGlobalParameters;
-
-/** The 21 note divisions from 1/64 triplet to dotted whole, triplet, straight
-    and dotted within each base. */
-const std::array<NoteDivision, numNoteDivisions>& divisionTable();
 
 /** Per-engine parameter suffixes in declaration order; the engine settings
     record and the editor follow the same order. */

@@ -159,7 +159,7 @@ private:
     void applyStateKeepingController (juce::ValueTree incoming);
 
     /** True while "mixLock" is on: slot, program and preset loads keep the mix. */
-    bool mixIsLocked() const noexcept;
+    bool mixIsLocked() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneDelayAudioProcessor)
 };

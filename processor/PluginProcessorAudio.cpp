@@ -92,22 +92,7 @@ EngineSettings TolvaneDelayAudioProcessor::readEngineSettings (int engine) const
 GlobalSettings TolvaneDelayAudioProcessor::readGlobalSettings() noexcept
 {
     // Positions in globalParameterIds(); "mixLock" (8) never reaches the audio path.
-    enum : int
-    {
-        routing,
-        swing,
-        nudge,
-        duckAmount,
-        duckAttack,
-        duckRelease,
-        freeze,
-        mix,
-        mixLock,
-        killDry,
-        outTrim,
-        globalWidth,
-        bypass
-    };
+    using namespace GlobalParam;
     const auto read = [this] (int k) { return readParamSafe (globalRaw (k)); };
 
     GlobalSettings g;

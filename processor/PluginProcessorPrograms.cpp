@@ -46,9 +46,9 @@ const juce::String TolvaneDelayAudioProcessor::getProgramName (int index)
 
 void TolvaneDelayAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-bool TolvaneDelayAudioProcessor::mixIsLocked() const noexcept
+bool TolvaneDelayAudioProcessor::mixIsLocked() const
 {
-    return globalRaw (GlobalParam::mixLock)->load() > 0.5f;
+    return isParameterLocked (ParameterIds::mix.toStdString());
 }
 
 void TolvaneDelayAudioProcessor::setCurrentProgram (int index)

@@ -1,6 +1,6 @@
 #include "processor/dsp/DelayEngine.h"
 
-#include "processor/Parameters.h"
+#include "processor/NoteDivisions.h"
 
 #include <algorithm>
 #include <cmath>
