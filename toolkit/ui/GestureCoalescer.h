@@ -102,7 +102,7 @@ public:
     /** Replaces the hook called once before each gesture opens. */
     void setOnBegin (std::function<void()> hook);
 
-    /** Moves the target by whole steps (signed) of the spec, the fine step when
+    /** Moves the target by whole steps (signed) of the FeelSpec, the fine step when
         `fine`, as one coalesced gesture. Dropped when there is no target, when
         called from inside one of the coalescer's own notifications, or when
         the result would not be a finite value. */
