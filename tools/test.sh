@@ -17,7 +17,7 @@ ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
 # Sanitizer builds compile only the test programs named here (the plug-in
 # targets are configured but not built).
-asan_tests=(dsp platform processor presets midi updates toolkit)
+asan_tests=(dsp platform processor presets midi updates toolkit family)
 tsan_tests=(processor midi toolkit updates family)
 
 configure_sanitized() {
