@@ -78,8 +78,36 @@ float AllpassDiffuser::process (float in) noexcept
     }
 
     const double c = coefficientCurrent;
-    const double sway = std::min (swayPerCoefficient * c, 1.0) * swaySamples * lfoSin;
     double x = in;
+
+    if (c == 0.0)
+    {
+        // At rest the chain is a plain delay: each stage passes on what it
+        // stored its own length ago (the sway is zero, so the modulated stages
+        // read at their nominal delay too).
+        for (int k = 0; k < numStages; ++k)
+        {
+            AllpassStage& stage = stages[k];
+            float* buffer = stage.buffer.data();
+            int32_t readIndex = stage.index;
+            if (stage.modulated)
+            {
+                readIndex = stage.index - stage.nominal;
+                if (readIndex < 0)
+                    readIndex += stage.length;
+            }
+            const double r = buffer[readIndex];
+            buffer[stage.index] = (float) x;
+            x = r;
+
+            if (++stage.index >= stage.length)
+                stage.index = 0;
+        }
+
+        return (float) x;
+    }
+
+    const double sway = std::min (swayPerCoefficient * c, 1.0) * swaySamples * lfoSin;
 
     for (int k = 0; k < numStages; ++k)
     {
@@ -93,16 +121,17 @@ float AllpassDiffuser::process (float in) noexcept
         }
         else
         {
-            // The two modulated stages sway in opposite directions.
+            // The two modulated stages sway in opposite directions. The delay
+            // stays within 1 .. length - 1, so one wrap suffices.
             const double delay = k == firstModulatedStage ? stage.nominal + sway : stage.nominal - sway;
             double position = stage.index - delay;
-            while (position < 0.0)
+            if (position < 0.0)
                 position += stage.length;
 
             auto i0 = (int32_t) position;
             if (i0 >= stage.length)
                 i0 -= stage.length;
-            const double fraction = position - std::floor (position);
+            const double fraction = position - (double) (int32_t) position;
             r = buffer[i0];
 
             if (fraction >= interpolationThreshold)

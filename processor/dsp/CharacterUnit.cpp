@@ -99,6 +99,7 @@ void CharacterUnit::reset() noexcept
     svf1[0] = svf1[1] = svf2[0] = svf2[1] = 0.0;
     k1 = 5.0 / 3.0;
     k2 = 10.0 / 9.0;
+    updateBucketGains();
     envelopeIn = envelopeOut = 0.001f;
 
     ghostEnvelope = 0.01f;
@@ -167,6 +168,7 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
             const double clock = bucketStages / (2.0 * tc);
             const double fc = clampSafe (clampSafe (0.4 * clock, 1500.0, 16000.0), lowPassFloorHz, lowPassCeiling);
             bucketG = std::tan (pi * fc / sr);
+            updateBucketGains();
             whine = (clock < whineClockLimit && a > 0.05) ? (float) decibelsToGain (16.0 * a - 78.0) : 0.0f;
             whineIncrement = clock / sr;
             hissLevel = (float) decibelsToGain (14.0 * a - 66.0);
@@ -223,7 +225,7 @@ float CharacterUnit::processTape (float x) noexcept
     // Pre-emphasis pushes the highs harder into the saturation.
     emphasis += (float) ((x - emphasis) * emphasisCoefficient);
     float c = ((x - emphasis) * emphasisAmount + x) * drive;
-    c = std::tanh (c) / drive;
+    c = dspmath::tanhFloat (c) / drive;
     deEmphasis += (float) ((c - deEmphasis) * emphasisCoefficient);
     const double v = c - (c - deEmphasis) * deEmphasisAmount;
 
@@ -257,10 +259,15 @@ float CharacterUnit::processTape (float x) noexcept
 
 namespace
 {
-/** One step of a topology-preserving state-variable filter; returns the low-pass. */
-double svfLowPass (double (&ic)[2], double g, double k, double x) noexcept
+double svfGain (double g, double k) noexcept
 {
-    const double h = 1.0 / ((k + g) * g + 1.0);
+    return 1.0 / ((k + g) * g + 1.0);
+}
+
+/** One step of a topology-preserving state-variable filter with its gain term
+    h = svfGain (g, k) computed ahead; returns the low-pass. */
+double svfLowPass (double (&ic)[2], double g, double h, double x) noexcept
+{
     const double band = (ic[0] + g * (x - ic[1])) * h;
     const double low = g * band + ic[1];
     ic[0] = 2.0 * band - ic[0];
@@ -269,6 +276,12 @@ double svfLowPass (double (&ic)[2], double g, double k, double x) noexcept
 }
 } // namespace
 
+void CharacterUnit::updateBucketGains() noexcept
+{
+    h1 = svfGain (bucketG, k1);
+    h2 = svfGain (bucketG, k2);
+}
+
 float CharacterUnit::processBucket (float x) noexcept
 {
     constexpr double envelopeFloor = 0.0001;
@@ -276,8 +289,8 @@ float CharacterUnit::processBucket (float x) noexcept
     envelopeIn += (float) ((std::abs (x) - envelopeIn) * bucketEnvelopeCoefficient);
     const double compress = clampSafe (std::sqrt (0.25 / std::max ((double) envelopeIn, envelopeFloor)), 0.25, 8.0);
 
-    const double low1 = svfLowPass (svf1, bucketG, k1, compress * x);
-    const double low2 = svfLowPass (svf2, bucketG, k2, low1);
+    const double low1 = svfLowPass (svf1, bucketG, h1, compress * x);
+    const double low2 = svfLowPass (svf2, bucketG, h2, low1);
     const auto t = (float) clampSafe (low2, -1.0, 1.0);
 
     float n = hiss();

@@ -57,6 +57,8 @@ struct CharacterUnit
     double svf2[2] = {0.0, 0.0};
     double k1 = 5.0 / 3.0;
     double k2 = 10.0 / 9.0;
+    double h1 = 0.0; ///< the first filter's gain term, 1 / ((k1 + g) g + 1), kept with bucketG
+    double h2 = 0.0;
     float envelopeIn = 0.001f;
     float envelopeOut = 0.001f;
     float whine = 0.0f;
@@ -111,6 +113,7 @@ struct CharacterUnit
     float hiss() noexcept;
 
 private:
+    void updateBucketGains() noexcept;
     float processTape (float x) noexcept;
     float processBucket (float x) noexcept;
     float processGhost (float x) noexcept;

@@ -144,7 +144,7 @@ float DelayEngine::processLoop (int c, float input, float& swingTap, float& full
     if (driveMix.current > driveActive)
     {
         const float g = driveGain.current;
-        t += (std::tanh (g * t) / g - t) * driveMix.current * (1.0f - frz);
+        t += (dspmath::tanhFloat (g * t) / g - t) * driveMix.current * (1.0f - frz);
     }
 
     float d = loopDiffusers[c].process (t);
@@ -161,7 +161,7 @@ float DelayEngine::processLoop (int c, float input, float& swingTap, float& full
     if (std::abs (d) > limiterKnee)
     {
         const float excess = (std::abs (d) - limiterKnee) / limiterRange;
-        d = std::copysign (limiterKnee + limiterRange * std::tanh (excess), d);
+        d = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), d);
     }
 
     auto e = (float) dcBlockers[c].process (d);

@@ -48,9 +48,12 @@ void TapState::prepare (double sr, int32_t lineSize) noexcept
     swingCoefficient = dspmath::onePoleForTime (swingSmoothingSeconds, sr);
 }
 
-float readCubic (const DelayLine& line, double delay) noexcept
+namespace
 {
-    delay = dspmath::clampSafe (delay, minimumReadDelay, (double) (line.size - readHeadroom));
+/** The 4-point Lagrange read at a delay already limited to 3 .. size - 6. */
+inline float readCubicWithin (const DelayLine& line, double delay) noexcept
+{
+    constexpr double sixth = 1.0 / 6.0;
 
     const auto i = (int32_t) delay;
     const double f = delay - (double) i;
@@ -62,12 +65,24 @@ float readCubic (const DelayLine& line, double delay) noexcept
     const double d = s[(c - 1) & line.mask]; // i + 1 ago
     const double e = s[(c - 2) & line.mask]; // i + 2 ago
 
-    const double wa = -f * (f - 1.0) * (f - 2.0) / 6.0;
-    const double wb = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
-    const double wd = -(f + 1.0) * f * (f - 2.0) / 2.0;
-    const double we = f * (f + 1.0) * (f - 1.0) / 6.0;
+    // The weights share their factors; no division on the way.
+    const double fm1 = f - 1.0;
+    const double fm2 = f - 2.0;
+    const double fp1 = f + 1.0;
+    const double outer = f * fm1;   // f (f - 1)
+    const double inner = fp1 * fm2; // (f + 1) (f - 2)
+    const double wa = -outer * fm2 * sixth;
+    const double we = outer * fp1 * sixth;
+    const double wb = inner * fm1 * 0.5;
+    const double wd = -inner * f * 0.5;
 
     return (float) (a * wa + b * wb + d * wd + e * we);
+}
+} // namespace
+
+float readCubic (const DelayLine& line, double delay) noexcept
+{
+    return readCubicWithin (line, dspmath::clampSafe (delay, minimumReadDelay, (double) (line.size - readHeadroom)));
 }
 
 namespace
@@ -76,8 +91,9 @@ void readOnePosition (const TapState& tap, const DelayLine& line, double delay, 
                       double outputLatency, double w, double gain, float& loopRead, float& swingTap,
                       float& fullTap) noexcept
 {
+    // maxRead is the line's own read limit, so one clamp serves both.
     const auto at = [&] (double position)
-    { return readCubic (line, dspmath::clampSafe (position, minimumReadDelay, tap.maxRead)); };
+    { return readCubicWithin (line, dspmath::clampSafe (position, minimumReadDelay, tap.maxRead)); };
 
     loopRead += (float) (gain * at (delay - loopLatency + w));
 

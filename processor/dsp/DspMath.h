@@ -57,6 +57,71 @@ inline bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+/** e^y for 0 <= y <= 700 to within 1e-14 relative: e^y = 2^k e^r with
+    |r| <= ln 2 / 2 and a degree-11 Taylor polynomial for e^r. */
+inline double expPositive (double y) noexcept
+{
+    constexpr double log2e = 1.4426950408889634;
+    constexpr double ln2High = 0.6931471803691238; // ln 2 split so that k ln2High is exact
+    constexpr double ln2Low = 1.9082149292705877e-10;
+    constexpr int exponentBias = 1023;
+    constexpr int mantissaBits = 52;
+
+    const auto k = (int32_t) (y * log2e + 0.5);
+    const double r = (y - k * ln2High) - k * ln2Low;
+
+    double p = 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+
+    const uint64_t bits = (uint64_t) (k + exponentBias) << mantissaBits;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
+
+/** tanh of a float, computed in double and correct to float rounding, without
+    the library call: a Taylor polynomial near 0, 1 - 2 / (e^2|x| + 1) beyond,
+    exactly +-1 where tanh rounds to it. NaN passes through. */
+inline float tanhFloat (float value) noexcept
+{
+    constexpr double polynomialLimit = 0.125;
+    constexpr double saturation = 9.1; // tanh (9.1) rounds to 1 in float
+
+    const double x = value;
+    const double ax = std::abs (x);
+
+    if (ax < polynomialLimit)
+    {
+        const double x2 = x * x;
+        double p = 62.0 / 2835.0;
+        p = p * x2 - 17.0 / 315.0;
+        p = p * x2 + 2.0 / 15.0;
+        p = p * x2 - 1.0 / 3.0;
+        return (float) (x * (1.0 + x2 * p));
+    }
+
+    if (ax < saturation)
+    {
+        const double t = 1.0 - 2.0 / (expPositive (2.0 * ax) + 1.0);
+        return (float) (x < 0.0 ? -t : t);
+    }
+
+    if (ax >= saturation)
+        return x < 0.0 ? -1.0f : 1.0f;
+
+    return value; // NaN
+}
+
 /** The smallest power of two not below n (n >= 1). */
 inline int32_t nextPowerOfTwo (int64_t n) noexcept
 {

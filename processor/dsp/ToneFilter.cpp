@@ -86,7 +86,14 @@ ToneFilter::Outputs ToneFilter::tick (double x) noexcept
     g += (gTarget - g) * smoothing;
     k += (kTarget - k) * smoothing;
 
-    const double h = 1.0 / ((k + g) * g + 1.0);
+    // Once the smoothing has settled g and k stop changing, and so does h.
+    if (g != hG || k != hK)
+    {
+        h = 1.0 / ((k + g) * g + 1.0);
+        hG = g;
+        hK = k;
+    }
+
     const double band = (ic1 + g * (x - ic2)) * h;
     const double low = g * band + ic2;
     ic1 = 2.0 * band - ic1;

@@ -28,6 +28,9 @@ struct ToneFilter
     double k = 2.0;
     double gTarget = 0.0;
     double kTarget = 2.0;
+    double h = 1.0;   ///< 1 / ((k + g) g + 1), recomputed only when g or k moved
+    double hG = -1.0; ///< the g and k that h belongs to
+    double hK = -1.0;
     double ic1 = 0.0;
     double ic2 = 0.0;
     int32_t type = 0; ///< FilterType

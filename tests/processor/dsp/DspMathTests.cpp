@@ -1,0 +1,58 @@
+#include "processor/dsp/DspMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+int32_t floatBits (float x)
+{
+    int32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+/** Distance in units in the last place between two finite floats of one sign. */
+int64_t ulpDistance (float a, float b)
+{
+    return std::llabs ((int64_t) floatBits (a) - (int64_t) floatBits (b));
+}
+} // namespace
+
+TEST (DspMath, TanhFloatMatchesTheRoundedTanhAcrossTheFloatRange)
+{
+    // Every 4099th positive float from the smallest subnormal to infinity, both
+    // signs: at most one unit in the last place from tanh rounded to float, the
+    // sign of zero kept.
+    int64_t differing = 0, checked = 0;
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 4099u)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        for (const float v : {x, -x})
+        {
+            const float expected = (float) std::tanh ((double) v);
+            const float got = dspmath::tanhFloat (v);
+            ASSERT_EQ (std::signbit (expected), std::signbit (got)) << v;
+            ASSERT_LE (ulpDistance (expected, got), 1) << v;
+            differing += expected != got ? 1 : 0;
+            ++checked;
+        }
+    }
+    EXPECT_LT (differing, checked / 100000) << "an approximation, not a rounding difference";
+
+    EXPECT_EQ (dspmath::tanhFloat (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (dspmath::tanhFloat (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (dspmath::tanhFloat (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (DspMath, ExpPositiveIsCloseToTheLibraryExp)
+{
+    for (double y = 0.0; y <= 700.0; y += 0.0137)
+        ASSERT_NEAR (dspmath::expPositive (y) / std::exp (y), 1.0, 1e-14) << y;
+}
