@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12: Debian packages with
 # apt-get (only when something is missing) and the fonts from the npm registry.
+#
+#   --with-peers   also the plug-ins that the test host's bench command measures
+#                  ours against (the setup path; the tests never need them)
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,15 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
 )
+
+# ZamDelay (VST3) and Calf Vintage Delay (LV2), peers for the benchmarks.
+peer_packages=(zam-plugins calf-plugins)
+
+case "${1:-}" in
+    "") ;;
+    --with-peers) packages+=("${peer_packages[@]}") ;;
+    *) echo "usage: deps.sh [--with-peers]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

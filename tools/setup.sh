@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-bash tools/deps.sh
+bash tools/deps.sh --with-peers
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENDREL_BUILD_TESTS=OFF
 cmake --build build/release --target PendrelDelay_VST3 PendrelDelay_Standalone
