@@ -70,7 +70,8 @@ private:
                               bool initialise) noexcept;
     void resetLoopStates (int channel) noexcept;
     void advanceTap (TapState& tap) noexcept;
-    float processLoop (int channel, float input, float& swingTap, float& fullTap) noexcept;
+    void readTaps (int channel, float& loopRead, float& swingRead, float& fullRead) noexcept;
+    void processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept;
 
     double sr = 48000.0;
     DelayLine lines[2];

@@ -78,7 +78,7 @@ void DelayEngine::advanceTap (TapState& tap) noexcept
     tap.currentDelay = tap.newestVoice().delay;
 }
 
-float DelayEngine::processLoop (int c, float input, float& swingTap, float& fullTap) noexcept
+void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& fullRead) noexcept
 {
     TapState& tap = taps[c];
     DelayLine& line = lines[c];
@@ -86,7 +86,7 @@ float DelayEngine::processLoop (int c, float input, float& swingTap, float& full
     const double w = wow[c].next();
     advanceTap (tap);
 
-    float loopRead = 0.0f, swingRead = 0.0f, fullRead = 0.0f;
+    loopRead = swingRead = fullRead = 0.0f;
     if (tap.latencyPosition < 1.0)
     {
         const double angle = tap.latencyPosition * dspmath::halfPi;
@@ -123,59 +123,88 @@ float DelayEngine::processLoop (int c, float input, float& swingTap, float& full
     tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);
     if (tap.reversePhase >= 1.0)
         tap.reversePhase -= std::floor (tap.reversePhase);
+}
+
+void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept
+{
+    // The two channels' loops are independent recursions, so each stage runs
+    // for both before the next: the processor overlaps the two chains.
+    float loopRead[2], swingRead[2], fullRead[2];
+    for (int c = 0; c < 2; ++c)
+        readTaps (c, loopRead[c], swingRead[c], fullRead[c]);
 
     // The loop holds two echo periods, so fb squared gives each period the gain fb.
     const float fb = feedback.current;
     const float frz = freeze.current;
-    const float x = (fb * fb * (1.0f - frz) + frz) * loopRead + (1.0f - frz) * input * on.current;
+    const float thaw = 1.0f - frz;
+    const float loopGain = fb * fb * thaw + frz;
 
-    float y = units[c].process (x);
+    float x[2], y[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        x[c] = loopGain * loopRead[c] + thaw * input[c] * on.current;
+        y[c] = units[c].process (x[c]);
+    }
+
     if (characterPosition < 1.0f)
     {
         const double angle = characterPosition * dspmath::halfPi;
-        y = (float) (std::cos (angle) * units[c + 2].process (x) + std::sin (angle) * y);
+        const double fadeOut = std::cos (angle), fadeIn = std::sin (angle);
+        for (int c = 0; c < 2; ++c)
+            y[c] = (float) (fadeOut * units[c + 2].process (x[c]) + fadeIn * y[c]);
     }
-    y = x + (y - x) * (1.0f - frz);
 
-    float t = tone[c].process (y);
-    if (revisionAtLeast2)
-        t += (y - t) * frz;
-
-    if (driveMix.current > driveActive)
+    float d[2];
+    for (int c = 0; c < 2; ++c)
     {
-        const float g = driveGain.current;
-        t += (dspmath::tanhFloat (g * t) / g - t) * driveMix.current * (1.0f - frz);
-    }
+        y[c] = x[c] + (y[c] - x[c]) * thaw;
 
-    float d = loopDiffusers[c].process (t);
-    if (shortCurrent > 0.0f)
-        d += (t - d) * shortCurrent;
+        float t = tone[c].process (y[c]);
+        if (revisionAtLeast2)
+            t += (y[c] - t) * frz;
+
+        if (driveMix.current > driveActive)
+        {
+            const float g = driveGain.current;
+            t += (dspmath::tanhFloat (g * t) / g - t) * driveMix.current * thaw;
+        }
+
+        d[c] = loopDiffusers[c].process (t);
+        if (shortCurrent > 0.0f)
+            d[c] += (t - d[c]) * shortCurrent;
+    }
 
     // The shifter's buffer follows the loop even while idle, so turning pitch on
     // never brings back old audio.
-    if (pitchMix.current > pitchAudible)
-        d += (shifters[c].process (d) - d) * pitchMix.current;
-    else
-        shifters[c].write (d);
-
-    if (std::abs (d) > limiterKnee)
+    for (int c = 0; c < 2; ++c)
     {
-        const float excess = (std::abs (d) - limiterKnee) / limiterRange;
-        d = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), d);
+        if (pitchMix.current > pitchAudible)
+            d[c] += (shifters[c].process (d[c]) - d[c]) * pitchMix.current;
+        else
+            shifters[c].write (d[c]);
     }
 
-    auto e = (float) dcBlockers[c].process (d);
-    if (dspmath::isNonFinite (e))
+    for (int c = 0; c < 2; ++c)
     {
-        // One bad value must not silence the loop until the next preparation.
-        e = 0.0f;
-        resetLoopStates (c);
-    }
-    line.write (e);
+        float dc = d[c];
+        if (std::abs (dc) > limiterKnee)
+        {
+            const float excess = (std::abs (dc) - limiterKnee) / limiterRange;
+            dc = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), dc);
+        }
 
-    swingTap = swingRead;
-    fullTap = fullRead * fb;
-    return e;
+        auto e = (float) dcBlockers[c].process (dc);
+        if (dspmath::isNonFinite (e))
+        {
+            // One bad value must not silence the loop until the next preparation.
+            e = 0.0f;
+            resetLoopStates (c);
+        }
+        lines[c].write (e);
+
+        swingTap[c] = swingRead[c];
+        fullTap[c] = fullRead[c] * fb;
+    }
 }
 
 void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
@@ -224,8 +253,7 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         }
 
         float swingTaps[2], fullTaps[2];
-        for (int c = 0; c < 2; ++c)
-            processLoop (c, in[c], swingTaps[c], fullTaps[c]);
+        processLoops (in, swingTaps, fullTaps);
 
         float x[2];
         if (pp > 0.0f)
