@@ -299,7 +299,7 @@ float CharacterUnit::processBucket (float x) noexcept
         whinePhase += whineIncrement;
         if (whinePhase >= 1.0)
             whinePhase -= 1.0;
-        n += (float) (std::sin (twoPi * whinePhase) * whine * noiseGain);
+        n += (float) (dspmath::sinFullTurn (whinePhase) * whine * noiseGain);
     }
 
     const float w = t - t * t / 8.0f - t * t * t * bucketCubic + n;

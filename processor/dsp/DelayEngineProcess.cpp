@@ -90,10 +90,10 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
     if (tap.latencyPosition < 1.0)
     {
         const double angle = tap.latencyPosition * dspmath::halfPi;
-        readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, std::sin (angle), loopRead,
-                    swingRead, fullRead);
-        readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w, std::cos (angle), loopRead,
-                    swingRead, fullRead);
+        readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, dspmath::sinQuarter (angle),
+                    loopRead, swingRead, fullRead);
+        readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w, dspmath::cosQuarter (angle),
+                    loopRead, swingRead, fullRead);
     }
     else
     {
@@ -112,12 +112,13 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
         {
             const double f = phase - std::floor (phase);
             const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w, 3.0, tap.maxRead);
-            return readCubic (line, position) * std::sin (f * dspmath::pi);
+            return readCubic (line, position) * dspmath::sinHalfTurn (f);
         };
         const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
         const double r = v * dspmath::halfPi;
-        swingRead = (float) (grains * std::sin (r) + swingRead * std::cos (r));
-        fullRead = (float) (fullRead * std::cos (r));
+        const double tapsLeft = dspmath::cosQuarter (r);
+        swingRead = (float) (grains * dspmath::sinQuarter (r) + swingRead * tapsLeft);
+        fullRead = (float) (fullRead * tapsLeft);
     }
 
     tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);
@@ -149,7 +150,7 @@ void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], f
     if (characterPosition < 1.0f)
     {
         const double angle = characterPosition * dspmath::halfPi;
-        const double fadeOut = std::cos (angle), fadeIn = std::sin (angle);
+        const double fadeOut = dspmath::cosQuarter (angle), fadeIn = dspmath::sinQuarter (angle);
         for (int c = 0; c < 2; ++c)
             y[c] = (float) (fadeOut * units[c + 2].process (x[c]) + fadeIn * y[c]);
     }

@@ -126,7 +126,7 @@ void readVoices (const TapState& tap, const DelayLine& line, double loopLatency,
             continue;
 
         // Sine weights: a voice fading in and one fading out keep equal power.
-        const double weight = gain * (voice.fade >= 1.0 ? 1.0 : std::sin (voice.fade * dspmath::halfPi));
+        const double weight = gain * (voice.fade >= 1.0 ? 1.0 : dspmath::sinQuarter (voice.fade * dspmath::halfPi));
         readOnePosition (tap, line, voice.delay, voice.swing, loopLatency, outputLatency, modulation, weight, loopRead,
                          swingTap, fullTap);
     }

@@ -57,6 +57,44 @@ inline bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+/** sin (a), by its Taylor polynomial to a^19 (within 3e-16) for |a| <= pi/2,
+    the range of every fade and window in the engine; the library otherwise. */
+inline double sinQuarter (double a) noexcept
+{
+    if (!(std::abs (a) <= halfPi))
+        return std::sin (a);
+
+    const double a2 = a * a;
+    double p = -1.0 / 121645100408832000.0; // -1/19!
+    p = p * a2 + 1.0 / 355687428096000.0;
+    p = p * a2 - 1.0 / 1307674368000.0;
+    p = p * a2 + 1.0 / 6227020800.0;
+    p = p * a2 - 1.0 / 39916800.0;
+    p = p * a2 + 1.0 / 362880.0;
+    p = p * a2 - 1.0 / 5040.0;
+    p = p * a2 + 1.0 / 120.0;
+    p = p * a2 - 1.0 / 6.0;
+    return a + a * a2 * p;
+}
+
+/** cos (a) for |a| <= pi, as sin (pi/2 - |a|). */
+inline double cosQuarter (double a) noexcept
+{
+    return sinQuarter (halfPi - std::abs (a));
+}
+
+/** sin (pi f) for 0 <= f <= 1: a window that rises and falls once. */
+inline double sinHalfTurn (double f) noexcept
+{
+    return sinQuarter (pi * (f <= 0.5 ? f : 1.0 - f));
+}
+
+/** sin (2 pi p) for 0 <= p <= 1: one period of an oscillator's phase. */
+inline double sinFullTurn (double p) noexcept
+{
+    return p <= 0.5 ? sinHalfTurn (2.0 * p) : -sinHalfTurn (2.0 * p - 1.0);
+}
+
 /** e^y for 0 <= y <= 700 to within 1e-14 relative: e^y = 2^k e^r with
     |r| <= ln 2 / 2 and a degree-11 Taylor polynomial for e^r. */
 inline double expPositive (double y) noexcept

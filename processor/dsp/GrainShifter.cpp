@@ -150,12 +150,13 @@ float GrainShifter::process (float x) noexcept
     oscillatorCounter -= 1;
     if (oscillatorCounter <= 0 || inc != lastIncrement || restarted)
     {
-        sinA = std::sin (dspmath::pi * phaseA);
-        cosA = std::cos (dspmath::pi * phaseA);
-        sinB = std::sin (dspmath::pi * phaseB);
-        cosB = std::cos (dspmath::pi * phaseB);
-        sinInc = std::sin (dspmath::pi * inc);
-        cosInc = std::cos (dspmath::pi * inc);
+        // The phases lie within 0..1 here, so every angle is within 0..pi.
+        sinA = dspmath::sinHalfTurn (phaseA);
+        cosA = dspmath::cosQuarter (dspmath::pi * phaseA);
+        sinB = dspmath::sinHalfTurn (phaseB);
+        cosB = dspmath::cosQuarter (dspmath::pi * phaseB);
+        sinInc = dspmath::sinQuarter (dspmath::pi * inc);
+        cosInc = dspmath::cosQuarter (dspmath::pi * inc);
         lastIncrement = inc;
         oscillatorCounter = reseedInterval;
     }
@@ -179,12 +180,12 @@ float GrainShifter::process (float x) noexcept
         bool ignored = false;
         restartGrains (oldPhaseA, oldPhaseB, oldQuartz, ignored);
 
-        const double oldOut =
-            readBack (oldPhaseA * oldGrainLength + oldBaseDelay) * std::sin (dspmath::pi * oldPhaseA) +
-            readBack (oldPhaseB * oldGrainLength + oldBaseDelay) * std::sin (dspmath::pi * oldPhaseB);
+        const double oldOut = readBack (oldPhaseA * oldGrainLength + oldBaseDelay) * dspmath::sinHalfTurn (oldPhaseA) +
+                              readBack (oldPhaseB * oldGrainLength + oldBaseDelay) * dspmath::sinHalfTurn (oldPhaseB);
 
         modePosition = std::min (modePosition + modeStep, 1.0);
-        out = std::cos (modePosition * dspmath::halfPi) * oldOut + std::sin (modePosition * dspmath::halfPi) * out;
+        const double angle = modePosition * dspmath::halfPi;
+        out = dspmath::cosQuarter (angle) * oldOut + dspmath::sinQuarter (angle) * out;
     }
 
     return (float) out;

@@ -56,3 +56,25 @@ TEST (DspMath, ExpPositiveIsCloseToTheLibraryExp)
     for (double y = 0.0; y <= 700.0; y += 0.0137)
         ASSERT_NEAR (dspmath::expPositive (y) / std::exp (y), 1.0, 1e-14) << y;
 }
+
+TEST (DspMath, FadeSinesMatchTheLibraryOverTheirRanges)
+{
+    for (double a = -dspmath::halfPi; a <= dspmath::halfPi; a += 1e-4)
+        ASSERT_NEAR (dspmath::sinQuarter (a), std::sin (a), 1e-13) << a;
+    for (double a = 0.0; a <= dspmath::pi; a += 1e-4)
+        ASSERT_NEAR (dspmath::cosQuarter (a), std::cos (a), 1e-13) << a;
+    for (double f = 0.0; f <= 1.0; f += 1e-5)
+        ASSERT_NEAR (dspmath::sinHalfTurn (f), std::sin (f * dspmath::pi), 1e-13) << f;
+
+    // The ends of a fade are exact, and beyond the range the library answers.
+    EXPECT_EQ (dspmath::sinQuarter (0.0), 0.0);
+    EXPECT_EQ (dspmath::sinHalfTurn (0.0), 0.0);
+    EXPECT_NEAR (dspmath::sinQuarter (dspmath::halfPi), 1.0, 1e-15);
+    EXPECT_EQ (dspmath::sinQuarter (3.0), std::sin (3.0));
+}
+
+TEST (DspMath, FullTurnSineCoversOnePeriod)
+{
+    for (double p = 0.0; p <= 1.0; p += 1e-5)
+        ASSERT_NEAR (dspmath::sinFullTurn (p), std::sin (p * dspmath::twoPi), 1e-13) << p;
+}
