@@ -61,30 +61,34 @@ void AllpassDiffuser::reset() noexcept
 
 float AllpassDiffuser::process (float in) noexcept
 {
-    renormaliseCounter -= 1;
     coefficientCurrent += (coefficientTarget - coefficientCurrent) * smoothing;
 
-    const double s = lfoCos * rotationSin + lfoSin * rotationCos;
-    lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
-    lfoSin = s;
-
-    if (renormaliseCounter < 1)
+    // Only the swaying stages hear the LFO, so a static chain leaves it alone.
+    if (modulation)
     {
-        // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
-        const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
-        lfoSin /= norm;
-        lfoCos /= norm;
-        renormaliseCounter = renormaliseInterval;
+        renormaliseCounter -= 1;
+        const double s = lfoCos * rotationSin + lfoSin * rotationCos;
+        lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
+        lfoSin = s;
+
+        if (renormaliseCounter < 1)
+        {
+            // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
+            const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
+            lfoSin /= norm;
+            lfoCos /= norm;
+            renormaliseCounter = renormaliseInterval;
+        }
     }
 
     const double c = coefficientCurrent;
-    double x = in;
 
     if (c == 0.0)
     {
         // At rest the chain is a plain delay: each stage passes on what it
         // stored its own length ago (the sway is zero, so the modulated stages
         // read at their nominal delay too).
+        float passed = in;
         for (int k = 0; k < numStages; ++k)
         {
             AllpassStage& stage = stages[k];
@@ -96,17 +100,18 @@ float AllpassDiffuser::process (float in) noexcept
                 if (readIndex < 0)
                     readIndex += stage.length;
             }
-            const double r = buffer[readIndex];
-            buffer[stage.index] = (float) x;
-            x = r;
+            const float r = buffer[readIndex];
+            buffer[stage.index] = passed;
+            passed = r;
 
             if (++stage.index >= stage.length)
                 stage.index = 0;
         }
 
-        return (float) x;
+        return passed;
     }
 
+    double x = in;
     const double sway = std::min (swayPerCoefficient * c, 1.0) * swaySamples * lfoSin;
 
     for (int k = 0; k < numStages; ++k)
