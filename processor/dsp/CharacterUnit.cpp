@@ -316,7 +316,7 @@ float CharacterUnit::processGhost (float x) noexcept
     const double m = std::max (2.5 * ghostEnvelope, stepFloor);
 
     // Stays in floating point: an integer conversion could overflow.
-    const double q = std::round ((double) x / m * levels) / levels * m;
+    const double q = dspmath::roundHalfAway ((double) x / m * levels) / levels * m;
 
     holdPhase += holdIncrement;
     hold1 += (float) ((q - hold1) * holdSmoothing);

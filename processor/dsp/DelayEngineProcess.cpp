@@ -108,17 +108,24 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
     if (v > reverseActive)
     {
         // Two grains half a cycle apart play each echo period backwards.
+        // The phase stays within 0..1, so the later grain's is within 0.5..1.5.
         const auto grain = [&] (double phase)
         {
-            const double f = phase - std::floor (phase);
+            const double f = phase >= 1.0 ? phase - 1.0 : phase;
             const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w, 3.0, tap.maxRead);
             return readCubic (line, position) * dspmath::sinHalfTurn (f);
         };
         const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
-        const double r = v * dspmath::halfPi;
-        const double tapsLeft = dspmath::cosQuarter (r);
-        swingRead = (float) (grains * dspmath::sinQuarter (r) + swingRead * tapsLeft);
-        fullRead = (float) (fullRead * tapsLeft);
+        if (v != tap.reverseWeightsAmount)
+        {
+            // The amount rests most of the time: its weights are kept.
+            const double r = v * dspmath::halfPi;
+            tap.reverseWeightsAmount = v;
+            tap.reverseGrainWeight = dspmath::sinQuarter (r);
+            tap.reverseTapWeight = dspmath::cosQuarter (r);
+        }
+        swingRead = (float) (grains * tap.reverseGrainWeight + swingRead * tap.reverseTapWeight);
+        fullRead = (float) (fullRead * tap.reverseTapWeight);
     }
 
     tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);

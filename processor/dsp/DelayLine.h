@@ -74,6 +74,9 @@ struct TapState
     double reverseAmount = 0.0;
     double reverseStep = 0.0;
     double reversePhase = 0.0;
+    double reverseWeightsAmount = -1.0; ///< the reverse amount the two weights below belong to
+    double reverseGrainWeight = 0.0;
+    double reverseTapWeight = 1.0;
 
     /** Rate-dependent setup for a line of the given size. */
     void prepare (double sampleRate, int32_t lineSize) noexcept;

@@ -95,6 +95,24 @@ inline double sinFullTurn (double p) noexcept
     return p <= 0.5 ? sinHalfTurn (2.0 * p) : -sinHalfTurn (2.0 * p - 1.0);
 }
 
+/** std::round without the library call: halves away from zero, the sign of
+    zero kept, integers, infinities and NaN returned as they are. */
+inline double roundHalfAway (double v) noexcept
+{
+    constexpr double allIntegers = 4503599627370496.0; // 2^52: every double beyond is whole
+
+    if (!(std::abs (v) < allIntegers))
+        return v;
+
+    double t = (double) (int64_t) v; // towards zero
+    const double rest = v - t;       // exact
+    if (rest >= 0.5)
+        t += 1.0;
+    else if (rest <= -0.5)
+        t -= 1.0;
+    return std::copysign (t, v);
+}
+
 /** e^y for 0 <= y <= 700 to within 1e-14 relative: e^y = 2^k e^r with
     |r| <= ln 2 / 2 and a degree-11 Taylor polynomial for e^r. */
 inline double expPositive (double y) noexcept

@@ -78,3 +78,39 @@ TEST (DspMath, FullTurnSineCoversOnePeriod)
     for (double p = 0.0; p <= 1.0; p += 1e-5)
         ASSERT_NEAR (dspmath::sinFullTurn (p), std::sin (p * dspmath::twoPi), 1e-13) << p;
 }
+
+TEST (DspMath, RoundHalfAwayMatchesTheLibraryRound)
+{
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.3,
+                            -0.3,
+                            0.5,
+                            -0.5,
+                            1.5,
+                            -1.5,
+                            2.5,
+                            0.49999999999999994,
+                            -0.49999999999999994,
+                            4503599627370495.5,
+                            -4503599627370495.5,
+                            4503599627370497.0,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double v : cases)
+    {
+        const double expected = std::round (v), got = dspmath::roundHalfAway (v);
+        EXPECT_EQ (expected, got) << v;
+        EXPECT_EQ (std::signbit (expected), std::signbit (got)) << v;
+    }
+    EXPECT_TRUE (std::isnan (dspmath::roundHalfAway (std::numeric_limits<double>::quiet_NaN())));
+
+    uint32_t state = 12345u;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const double v = dspmath::nextRandom (state) * 70000.0;
+        ASSERT_EQ (std::round (v), dspmath::roundHalfAway (v)) << v;
+    }
+}
