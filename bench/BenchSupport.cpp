@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "tools/plugin_host/PinkNoise.h"
+
 #include <cmath>
 #include <memory>
 
@@ -145,29 +147,8 @@ void applyTransientScript (Config& config, int64_t sampleClock, double sampleRat
 
 std::vector<float> pinkNoise (size_t length, uint32_t seed, float peak)
 {
-    // Paul Kellet's economy pink filter over xorshift32 white noise.
-    std::vector<float> out (length);
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-    double largest = 1e-12;
-
-    for (auto& s : out)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        const double white = (double) (int32_t) seed / 2147483648.0;
-        b0 = 0.99765 * b0 + white * 0.0990460;
-        b1 = 0.96300 * b1 + white * 0.2965164;
-        b2 = 0.57000 * b2 + white * 1.0526913;
-        const double pink = b0 + b1 + b2 + white * 0.1848;
-        s = (float) pink;
-        largest = std::max (largest, std::abs (pink));
-    }
-
-    const float scale = (float) (peak / largest);
-    for (auto& s : out)
-        s *= scale;
-    return out;
+    // The test host's generator, so both measure over the same signal.
+    return pendrel::noise::pink (length, seed, peak);
 }
 
 void LoopingInput::next (float* l, float* r, int block)
