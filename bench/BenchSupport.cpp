@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "tests/processor/dsp/RouterTestSupport.h"
 #include "tools/plugin_host/PinkNoise.h"
 
 #include <cmath>
@@ -18,24 +19,6 @@ constexpr float automationTimesMs[] = {180.0f, 260.0f, 340.0f, 420.0f};
 int64_t periodIndex (int64_t sampleClock, double seconds, double sampleRate)
 {
     return sampleClock / std::max<int64_t> (1, (int64_t) std::llround (seconds * sampleRate));
-}
-
-EngineSettings cleanEngine (float timeMs)
-{
-    EngineSettings s;
-    s.sync = false;
-    s.timeMs = timeMs;
-    s.feedback = 0.5f;
-    s.character = 0;
-    s.age = 0.0f;
-    s.noise = false;
-    s.filterType = 0;
-    s.drive = 0.0f;
-    s.diffuse = 0.0f;
-    s.pitchSemitones = 0.0f;
-    s.depth = 0.0f;
-    s.reverse = false;
-    return s;
 }
 } // namespace
 
@@ -58,8 +41,9 @@ Config factoryDefaults()
 Config cleanBoth (float timeMs)
 {
     Config c = factoryDefaults();
-    c.a = cleanEngine (timeMs);
-    c.b = cleanEngine (timeMs * 0.75f);
+    // The router tests' clean engine, so both speak of the same configuration.
+    c.a = pendrel::test::cleanEngine (timeMs);
+    c.b = pendrel::test::cleanEngine (timeMs * 0.75f);
     c.global.mix = 0.5f;
     return c;
 }
