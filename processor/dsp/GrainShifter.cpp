@@ -148,17 +148,23 @@ float GrainShifter::process (float x) noexcept
     restartGrains (phaseA, phaseB, quartz, restarted);
 
     oscillatorCounter -= 1;
-    if (oscillatorCounter <= 0 || inc != lastIncrement || restarted)
+    if (oscillatorCounter <= 0 || restarted || lastIncrement == forceSeed)
     {
         // The phases lie within 0..1 here, so every angle is within 0..pi.
         sinA = dspmath::sinHalfTurn (phaseA);
         cosA = dspmath::cosQuarter (dspmath::pi * phaseA);
         sinB = dspmath::sinHalfTurn (phaseB);
         cosB = dspmath::cosQuarter (dspmath::pi * phaseB);
+        oscillatorCounter = reseedInterval;
+    }
+
+    if (inc != lastIncrement)
+    {
+        // A gliding ratio only changes the step: the windows rotate on from
+        // where they are, which is where the summed increments put them.
         sinInc = dspmath::sinQuarter (dspmath::pi * inc);
         cosInc = dspmath::cosQuarter (dspmath::pi * inc);
         lastIncrement = inc;
-        oscillatorCounter = reseedInterval;
     }
 
     const double nextSinA = sinInc * cosA + cosInc * sinA;
