@@ -3,6 +3,7 @@
 #include "tests/processor/dsp/RouterTestSupport.h"
 #include "tools/plugin_host/PinkNoise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -161,10 +162,16 @@ void setFrameCounters (benchmark::State& state, double sampleRate, int64_t frame
     state.counters["rtf"] = Counter ((double) frames / sampleRate, Counter::kIsRate | Counter::kInvert);
 }
 
+void addMinimum (benchmark::internal::Benchmark* b)
+{
+    b->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+}
+
 void sampleRatesAndBlocks (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({"sr", "block"});
     b->ArgsProduct ({{44100, 48000, 96000, 192000}, {32, 128, 512, 2048}});
     b->Unit (benchmark::kMicrosecond);
+    addMinimum (b);
 }
 } // namespace pendrel::bench

@@ -87,6 +87,10 @@ void timeBlocks (benchmark::State& state, double sampleRate, int block, RunBlock
     setFrameCounters (state, sampleRate, (int64_t) state.iterations() * block);
 }
 
-/** Sample rates x block sizes of every per-configuration run. */
+/** Adds the fastest repetition to the aggregates: on a shared machine the
+    least disturbed run is the steadiest figure, the median the typical one. */
+void addMinimum (benchmark::internal::Benchmark* b);
+
+/** Sample rates x block sizes of every per-configuration run (with the minimum). */
 void sampleRatesAndBlocks (benchmark::internal::Benchmark* b);
 } // namespace pendrel::bench

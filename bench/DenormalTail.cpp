@@ -96,6 +96,7 @@ void tailArgs (benchmark::internal::Benchmark* b)
     b->ArgNames ({"sr", "block"});
     b->ArgsProduct ({{48000, 96000}, {128, 512}});
     b->Unit (benchmark::kMillisecond);
+    addMinimum (b);
 }
 } // namespace
 

@@ -39,11 +39,11 @@ run_bench() # output name, filter, extra arguments
 
 uptime | tee "$results/load-start.txt"
 
-# The operating point: ten repetitions, medians.
+# The operating point: twenty repetitions, their median and their fastest.
 run_bench budget '(routerBlocks/C[0-9]_[a-z0-9_]*|denormalTail/C5_[a-z_]*|processBlockFactory|ringBufferFloor)/sr:48000/block:512$' \
-    --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.3
+    --benchmark_repetitions=20 --benchmark_report_aggregates_only=true --benchmark_min_time=0.3
 run_bench transient96k 'routerBlocks/C4_transient_worst/sr:96000/block:512$' \
-    --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.3
+    --benchmark_repetitions=20 --benchmark_report_aggregates_only=true --benchmark_min_time=0.3
 
 # The factory defaults over every rate and block size, once each.
 run_bench rates 'routerBlocks/C2_factory_noise/' --benchmark_min_time=0.2
