@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 /** The cubic read needs two samples on either side of the read position. */
@@ -53,12 +57,39 @@ namespace
 /** The 4-point Lagrange read at a delay already limited to 3 .. size - 6. */
 inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 {
-    constexpr double sixth = 1.0 / 6.0;
-
     const auto i = (int32_t) delay;
     const double f = delay - (double) i;
     const int32_t c = line.writeIndex + line.size - i;
     const float* s = line.samples.data();
+
+#if defined(__SSE2__)
+    // The samples written i + 2, i + 1, i and i - 1 samples ago lie side by
+    // side, oldest first, except where they straddle the end of the line.
+    const int32_t oldest = (c - 2) & line.mask;
+    const float* four = s + oldest;
+    float straddling[4];
+    if (oldest > line.size - 4)
+    {
+        for (int k = 0; k < 4; ++k)
+            straddling[k] = s[(oldest + k) & line.mask];
+        four = straddling;
+    }
+    const __m128 samples = _mm_loadu_ps (four);
+    const __m128d older = _mm_cvtps_pd (samples);                          // i + 2, i + 1 ago
+    const __m128d newer = _mm_cvtps_pd (_mm_movehl_ps (samples, samples)); // i, i - 1 ago
+
+    // Both pairs of weights from the two products f (f - 1) and (f + 1) (f - 2).
+    const __m128d x = _mm_set1_pd (f);
+    const __m128d products = _mm_mul_pd (_mm_add_pd (x, _mm_set_pd (1.0, 0.0)), _mm_sub_pd (x, _mm_set_pd (2.0, 1.0)));
+    const __m128d swapped = _mm_shuffle_pd (products, products, 1);
+    const __m128d olderFactors = _mm_mul_pd (_mm_add_pd (x, _mm_set_pd (0.0, 1.0)), _mm_set_pd (-0.5, 1.0 / 6.0));
+    const __m128d newerFactors = _mm_mul_pd (
+        _mm_add_pd (_mm_mul_pd (x, _mm_set_pd (-1.0, 1.0)), _mm_set_pd (2.0, -1.0)), _mm_set_pd (1.0 / 6.0, 0.5));
+    const __m128d sum = _mm_add_pd (_mm_mul_pd (older, _mm_mul_pd (products, olderFactors)),
+                                    _mm_mul_pd (newer, _mm_mul_pd (swapped, newerFactors)));
+    return (float) _mm_cvtsd_f64 (_mm_add_sd (sum, _mm_unpackhi_pd (sum, sum)));
+#else
+    constexpr double sixth = 1.0 / 6.0;
 
     const double a = s[(c + 1) & line.mask]; // written i - 1 samples ago
     const double b = s[c & line.mask];       // i ago
@@ -76,7 +107,8 @@ inline float readCubicWithin (const DelayLine& line, double delay) noexcept
     const double wb = inner * fm1 * 0.5;
     const double wd = -inner * f * 0.5;
 
-    return (float) (a * wa + b * wb + d * wd + e * we);
+    return (float) ((e * we + b * wb) + (d * wd + a * wa));
+#endif
 }
 } // namespace
 
