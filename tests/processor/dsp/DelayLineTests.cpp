@@ -11,10 +11,11 @@ constexpr int32_t lineSize = 1024;
 
 /** A line whose sample written k samples ago holds value (k). */
 template <typename Fn>
-DelayLine lineOfAges (Fn value)
+DelayLine lineOfAges (Fn value, int32_t startIndex = 0)
 {
     DelayLine line;
     line.allocate (lineSize);
+    line.writeIndex = startIndex;
     for (int32_t age = lineSize; age >= 1; --age)
         line.write ((float) value (age));
     return line;
@@ -48,6 +49,22 @@ TEST (DelayLineRead, FractionalReadsReproduceACubicExactly)
 
     for (double delay : {3.25, 5.5, 10.1, 10.9, 31.75})
         EXPECT_NEAR (readCubic (line, delay), cubic (delay), 1e-4 * std::abs (cubic (delay)) + 1e-5) << delay;
+}
+
+TEST (DelayLineRead, ReadsAcrossTheEndOfTheBufferMatchReadsWithin)
+{
+    // With the write head just past the start, the four samples of a short
+    // read straddle the buffer's end; the result must not depend on where the
+    // head stands.
+    const auto cubic = [] (double age) { return 0.001 * age * age * age - 0.05 * age * age + age; };
+    const DelayLine reference = lineOfAges (cubic);
+
+    for (int32_t start : {1, 3, 5, 8, lineSize - 1})
+    {
+        const DelayLine shifted = lineOfAges (cubic, start);
+        for (double delay = 3.0; delay <= 14.0; delay += 0.125)
+            ASSERT_EQ (readCubic (shifted, delay), readCubic (reference, delay)) << start << " " << delay;
+    }
 }
 
 TEST (DelayLineRead, DelaysOutsideTheLineAreClampedAndNaNIsSafe)
