@@ -21,6 +21,12 @@ constexpr double jitterSpan = 0.16; ///< Quartz restarts land within +-0.08 of a
 constexpr uint32_t jitterBits = 0xffffffu;
 constexpr double jitterScale = 16777216.0; // 2^24
 
+/** True while a grain's phase lies within its window; beyond it the grain restarts. */
+bool inWindow (double phase) noexcept
+{
+    return phase >= 0.0 && phase <= 1.0;
+}
+
 double grainLengthFor (bool quartz, double sr) noexcept
 {
     return (quartz ? quartzGrainSeconds : slideGrainSeconds) * sr;
@@ -103,7 +109,7 @@ void GrainShifter::restartGrains (double& a, double& b, bool jitter, bool& resta
 {
     const auto restart = [&] (double& phase, double other)
     {
-        if (phase >= 0.0 && phase <= 1.0)
+        if (inWindow (phase))
             return;
 
         double j = 0.0;
@@ -145,7 +151,8 @@ float GrainShifter::process (float x) noexcept
     phaseB += inc;
 
     bool restarted = false;
-    restartGrains (phaseA, phaseB, quartz, restarted);
+    if (!(inWindow (phaseA) && inWindow (phaseB)))
+        restartGrains (phaseA, phaseB, quartz, restarted);
 
     oscillatorCounter -= 1;
     if (oscillatorCounter <= 0 || restarted || lastIncrement == forceSeed)
@@ -184,7 +191,8 @@ float GrainShifter::process (float x) noexcept
         oldPhaseA += oldInc;
         oldPhaseB += oldInc;
         bool ignored = false;
-        restartGrains (oldPhaseA, oldPhaseB, oldQuartz, ignored);
+        if (!(inWindow (oldPhaseA) && inWindow (oldPhaseB)))
+            restartGrains (oldPhaseA, oldPhaseB, oldQuartz, ignored);
 
         const double oldOut = readBack (oldPhaseA * oldGrainLength + oldBaseDelay) * dspmath::sinHalfTurn (oldPhaseA) +
                               readBack (oldPhaseB * oldGrainLength + oldBaseDelay) * dspmath::sinHalfTurn (oldPhaseB);
