@@ -1,5 +1,7 @@
 #include "processor/dsp/DelayEngine.h"
 
+#include "processor/dsp/DelayLineReads.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -90,14 +92,21 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
     if (tap.latencyPosition < 1.0)
     {
         const double angle = tap.latencyPosition * dspmath::halfPi;
-        readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, dspmath::sinQuarter (angle),
-                    loopRead, swingRead, fullRead);
-        readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w, dspmath::cosQuarter (angle),
-                    loopRead, swingRead, fullRead);
+        linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w,
+                               dspmath::sinQuarter (angle), loopRead, swingRead, fullRead);
+        linereads::readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w,
+                               dspmath::cosQuarter (angle), loopRead, swingRead, fullRead);
+    }
+    else if (tap.timeMode != fadeMode)
+    {
+        // The common case, one read position at full weight, stays in line.
+        linereads::readOnePosition (tap, line, tap.currentDelay, tap.swingCurrent, tap.loopLatencyCurrent,
+                                    tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead, fullRead);
     }
     else
     {
-        readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead, fullRead);
+        linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead,
+                               fullRead);
     }
 
     if (tap.timeMode == fadeMode)
@@ -113,7 +122,7 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
         {
             const double f = phase >= 1.0 ? phase - 1.0 : phase;
             const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w, 3.0, tap.maxRead);
-            return readCubic (line, position) * dspmath::sinHalfTurn (f);
+            return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
         };
         const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
         if (v != tap.reverseWeightsAmount)

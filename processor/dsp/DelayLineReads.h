@@ -1,0 +1,122 @@
+#pragma once
+
+#include "processor/dsp/DelayLine.h"
+#include "processor/dsp/DspMath.h"
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+/** The delay-line reads in a form the engine's per-sample loop inlines; the
+    functions of DelayLine.h are the same reads behind a call. */
+namespace linereads
+{
+/** The cubic read needs two samples on either side of the read position. */
+constexpr double minimumReadDelay = 3.0;
+constexpr int32_t readHeadroom = 6;
+
+/** Below this amount the reverse grains have fully replaced the taps. */
+constexpr double reverseTapsSilent = 0.999;
+
+/** The 4-point Lagrange read at a delay already limited to 3 .. size - 6. */
+inline float readCubicWithin (const DelayLine& line, double delay) noexcept
+{
+    const auto i = (int32_t) delay;
+    const double f = delay - (double) i;
+    const int32_t c = line.writeIndex + line.size - i;
+    const float* s = line.samples.data();
+
+#if defined(__SSE2__)
+    // The samples written i + 2, i + 1, i and i - 1 samples ago lie side by
+    // side, oldest first, except where they straddle the end of the line.
+    const int32_t oldest = (c - 2) & line.mask;
+    const float* four = s + oldest;
+    float straddling[4];
+    if (oldest > line.size - 4)
+    {
+        for (int k = 0; k < 4; ++k)
+            straddling[k] = s[(oldest + k) & line.mask];
+        four = straddling;
+    }
+    const __m128 samples = _mm_loadu_ps (four);
+    const __m128d older = _mm_cvtps_pd (samples);                          // i + 2, i + 1 ago
+    const __m128d newer = _mm_cvtps_pd (_mm_movehl_ps (samples, samples)); // i, i - 1 ago
+
+    // Both pairs of weights from the two products f (f - 1) and (f + 1) (f - 2).
+    const __m128d x = _mm_set1_pd (f);
+    const __m128d products = _mm_mul_pd (_mm_add_pd (x, _mm_set_pd (1.0, 0.0)), _mm_sub_pd (x, _mm_set_pd (2.0, 1.0)));
+    const __m128d swapped = _mm_shuffle_pd (products, products, 1);
+    const __m128d olderFactors = _mm_mul_pd (_mm_add_pd (x, _mm_set_pd (0.0, 1.0)), _mm_set_pd (-0.5, 1.0 / 6.0));
+    const __m128d newerFactors = _mm_mul_pd (
+        _mm_add_pd (_mm_mul_pd (x, _mm_set_pd (-1.0, 1.0)), _mm_set_pd (2.0, -1.0)), _mm_set_pd (1.0 / 6.0, 0.5));
+    const __m128d sum = _mm_add_pd (_mm_mul_pd (older, _mm_mul_pd (products, olderFactors)),
+                                    _mm_mul_pd (newer, _mm_mul_pd (swapped, newerFactors)));
+    return (float) _mm_cvtsd_f64 (_mm_add_sd (sum, _mm_unpackhi_pd (sum, sum)));
+#else
+    constexpr double sixth = 1.0 / 6.0;
+
+    const double a = s[(c + 1) & line.mask]; // written i - 1 samples ago
+    const double b = s[c & line.mask];       // i ago
+    const double d = s[(c - 1) & line.mask]; // i + 1 ago
+    const double e = s[(c - 2) & line.mask]; // i + 2 ago
+
+    // The weights share their factors; no division on the way.
+    const double fm1 = f - 1.0;
+    const double fm2 = f - 2.0;
+    const double fp1 = f + 1.0;
+    const double outer = f * fm1;   // f (f - 1)
+    const double inner = fp1 * fm2; // (f + 1) (f - 2)
+    const double wa = -outer * fm2 * sixth;
+    const double we = outer * fp1 * sixth;
+    const double wb = inner * fm1 * 0.5;
+    const double wd = -inner * f * 0.5;
+
+    return (float) ((e * we + b * wb) + (d * wd + a * wa));
+#endif
+}
+
+inline void readOnePosition (const TapState& tap, const DelayLine& line, double delay, double swing, double loopLatency,
+                             double outputLatency, double w, double gain, float& loopRead, float& swingTap,
+                             float& fullTap) noexcept
+{
+    // maxRead is the line's own read limit, so one clamp serves both.
+    const auto at = [&] (double position)
+    { return readCubicWithin (line, dspmath::clampSafe (position, minimumReadDelay, tap.maxRead)); };
+
+    loopRead += (float) (gain * at (delay - loopLatency + w));
+
+    if (tap.reverseAmount < reverseTapsSilent)
+    {
+        const double tapShift = -loopLatency - outputLatency + tap.offsetCurrent + w;
+        swingTap += (float) (gain * at (delay * swing + tapShift));
+        fullTap += (float) (gain * at (delay + tapShift));
+    }
+}
+inline void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
+                        double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
+{
+    constexpr int32_t fadeMode = 1;
+
+    if (tap.timeMode != fadeMode)
+    {
+        readOnePosition (tap, line, tap.currentDelay, tap.swingCurrent, loopLatency, outputLatency, modulation, gain,
+                         loopRead, swingTap, fullTap);
+        return;
+    }
+
+    for (int v = 0; v < tap.voiceCount; ++v)
+    {
+        const ReadVoice& voice = tap.voices[v];
+
+        if (!(voice.fade > 0.0 || voice.step > 0.0))
+            continue;
+
+        // Sine weights: a voice fading in and one fading out keep equal power.
+        const double weight = gain * (voice.fade >= 1.0 ? 1.0 : dspmath::sinQuarter (voice.fade * dspmath::halfPi));
+        readOnePosition (tap, line, voice.delay, voice.swing, loopLatency, outputLatency, modulation, weight, loopRead,
+                         swingTap, fullTap);
+    }
+}
+} // namespace linereads
