@@ -6,6 +6,13 @@
     high-pass, band-pass. */
 using FilterWeights = double[4];
 
+/** The output a filter type selects once no blend runs, an index into input,
+    low-pass, high-pass, band-pass. */
+inline int filterOutputFor (int32_t type) noexcept
+{
+    return type <= 0 ? 0 : (type >= 3 ? 3 : (int) type);
+}
+
 /** The weights that select one filter type: 0 and below pass the input, 1 is
     the low-pass, 2 the high-pass, 3 and above the band-pass. */
 void setFilterType (FilterWeights& weights, int32_t type) noexcept;
@@ -60,7 +67,50 @@ struct ToneFilter
     }
 
     /** Advances the filter by one sample and returns all its outputs. */
-    Outputs tick (double x) noexcept;
+    Outputs tick (double x) noexcept
+    {
+        g += (gTarget - g) * smoothing;
+        k += (kTarget - k) * smoothing;
 
-    float process (float x) noexcept;
+        // Once the smoothing has settled g and k stop changing, and so does h.
+        if (g != hG || k != hK)
+        {
+            h = 1.0 / ((k + g) * g + 1.0);
+            hG = g;
+            hK = k;
+        }
+
+        const double band = (ic1 + g * (x - ic2)) * h;
+        const double low = g * band + ic2;
+        ic1 = 2.0 * band - ic1;
+        ic2 = 2.0 * low - ic2;
+        const double high = x - k * band - low;
+        return {low, high, band};
+    }
+
+    /** One sample through the filter, inline in the engine's loop; a type
+        change's blend takes the slower path. */
+    float process (float in) noexcept
+    {
+        const double x = in;
+        const Outputs o = tick (x);
+
+        if (morphPosition < 1.0)
+            return blend (x, o);
+
+        switch (filterOutputFor (type))
+        {
+            case 0:
+                return (float) x;
+            case 1:
+                return (float) o.low;
+            case 2:
+                return (float) o.high;
+            default:
+                return (float) o.band;
+        }
+    }
+
+private:
+    float blend (double x, const Outputs& o) noexcept;
 };
