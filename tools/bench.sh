@@ -66,9 +66,12 @@ if command -v valgrind >/dev/null 2>&1; then
         out="$results/callgrind.$config"
         valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='EngineRouter::process*' "$bench" \
             --benchmark_filter="routerBlocks/$config/sr:48000/block:512\$" --benchmark_min_time=0.05 >/dev/null 2>&1
-        total=$(callgrind_annotate "$out" | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
-        calls=$(callgrind_annotate --tree=caller "$out" | grep -B3 -E '\* +[^ ]*EngineRouter::process\(float' \
-            | grep -oE '\([0-9]+x\)' | tr -d '(x)' | awk '{ s += $1 } END { print s }')
+        total=$(callgrind_annotate --threshold=100 "$out" | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+        # The callers listed above the router's entry give its call count, one block each.
+        calls=$(callgrind_annotate --threshold=100 --tree=caller "$out" | awk '
+            /^$/ { sum = 0; next }
+            /^ *[0-9,]+ .* < / { if (match ($0, /\([0-9,]+x\)/)) { n = substr ($0, RSTART + 1, RLENGTH - 3); gsub (",", "", n); sum += n } next }
+            /\* +[^ ]*EngineRouter::process\(float/ { print sum; exit }')
         echo "$config instructions per frame: $((total / (calls * 512)))" | tee -a "$results/instructions.txt"
     done
 fi
