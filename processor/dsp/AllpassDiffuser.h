@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +22,11 @@ struct AllpassStage
 struct AllpassDiffuser
 {
     static constexpr int maxStages = 4;
+    static constexpr int firstModulatedStage = 2;
+    static constexpr int32_t renormaliseInterval = 4096;
+    static constexpr double swaySamples = 12.0;
+    static constexpr double swayPerCoefficient = 10.0; ///< the sway reaches its full depth at a coefficient of 0.1
+    static constexpr double interpolationThreshold = 1e-9;
 
     AllpassStage stages[maxStages];
     int numStages = 0;
@@ -47,6 +54,106 @@ struct AllpassDiffuser
 
     float process (float x) noexcept;
 };
+
+// Defined here so that the engine's loop, which runs two of these per channel and
+// sample, compiles it in line.
+inline float AllpassDiffuser::process (float in) noexcept
+{
+    coefficientCurrent += (coefficientTarget - coefficientCurrent) * smoothing;
+
+    // Only the swaying stages hear the LFO, so a static chain leaves it alone.
+    if (modulation)
+    {
+        renormaliseCounter -= 1;
+        const double s = lfoCos * rotationSin + lfoSin * rotationCos;
+        lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
+        lfoSin = s;
+
+        if (renormaliseCounter < 1)
+        {
+            // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
+            const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
+            lfoSin /= norm;
+            lfoCos /= norm;
+            renormaliseCounter = renormaliseInterval;
+        }
+    }
+
+    const double c = coefficientCurrent;
+
+    if (c == 0.0)
+    {
+        // At rest the chain is a plain delay: each stage passes on what it
+        // stored its own length ago (the sway is zero, so the modulated stages
+        // read at their nominal delay too).
+        float passed = in;
+        for (int k = 0; k < numStages; ++k)
+        {
+            AllpassStage& stage = stages[k];
+            float* buffer = stage.buffer.data();
+            int32_t readIndex = stage.index;
+            if (stage.modulated)
+            {
+                readIndex = stage.index - stage.nominal;
+                if (readIndex < 0)
+                    readIndex += stage.length;
+            }
+            const float r = buffer[readIndex];
+            buffer[stage.index] = passed;
+            passed = r;
+
+            if (++stage.index >= stage.length)
+                stage.index = 0;
+        }
+
+        return passed;
+    }
+
+    double x = in;
+    const double sway = std::min (swayPerCoefficient * c, 1.0) * swaySamples * lfoSin;
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        AllpassStage& stage = stages[k];
+        float* buffer = stage.buffer.data();
+        double r;
+
+        if (!stage.modulated)
+        {
+            r = buffer[stage.index];
+        }
+        else
+        {
+            // The two modulated stages sway in opposite directions. The delay
+            // stays within 1 .. length - 1, so one wrap suffices.
+            const double delay = k == firstModulatedStage ? stage.nominal + sway : stage.nominal - sway;
+            double position = stage.index - delay;
+            if (position < 0.0)
+                position += stage.length;
+
+            auto i0 = (int32_t) position;
+            if (i0 >= stage.length)
+                i0 -= stage.length;
+            const double fraction = position - (double) (int32_t) position;
+            r = buffer[i0];
+
+            if (fraction >= interpolationThreshold)
+            {
+                const int32_t i1 = i0 + 1 < stage.length ? i0 + 1 : 0;
+                r += (buffer[i1] - r) * fraction;
+            }
+        }
+
+        const auto v = (float) (x - c * r);
+        buffer[stage.index] = v;
+        x = c * v + r;
+
+        if (++stage.index >= stage.length)
+            stage.index = 0;
+    }
+
+    return (float) x;
+}
 
 /** A 5 Hz high-pass that keeps offsets out of the feedback loop. */
 struct DcBlocker
