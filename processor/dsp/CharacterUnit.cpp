@@ -373,73 +373,54 @@ void WowFlutter::prepare (double sr, int32_t engineSeed, int channel) noexcept
     target = current;
 }
 
-double WowFlutter::next() noexcept
+void WowFlutter::tick() noexcept
 {
     constexpr double flutterHz1 = 6.3;
     constexpr double flutterHz2 = 9.7;
-    constexpr double scrapeHz = 1500.0;
     constexpr double activeThreshold = 1e-7;
 
-    if (counter == 0)
+    counter = tickLength;
+
+    for (size_t i = 0; i < current.size(); ++i)
+        current[i] += (target[i] - current[i]) * amountCoefficient;
+
+    const double wowDepth = current[WowTargets::wowDepth];
+    const double drift = current[WowTargets::drift];
+    const double flutter = current[WowTargets::flutter];
+    const double jitter = current[WowTargets::jitter];
+    const double sr = sampleRate;
+    double fresh = 0.0;
+
+    if (wowDepth + drift + flutter + jitter >= activeThreshold)
     {
-        counter = tickLength;
+        const double dt = tickLength / sr;
+        const double rate = clampSafe ((double) current[WowTargets::wowRate], 0.2, 4.0);
+        const double increments[3] = {dt * rate, dt * flutterHz1, dt * flutterHz2};
 
-        for (size_t i = 0; i < current.size(); ++i)
-            current[i] += (target[i] - current[i]) * amountCoefficient;
-
-        const double wowDepth = current[WowTargets::wowDepth];
-        const double drift = current[WowTargets::drift];
-        const double flutter = current[WowTargets::flutter];
-        const double jitter = current[WowTargets::jitter];
-        const double sr = sampleRate;
-        double fresh = 0.0;
-
-        if (wowDepth + drift + flutter + jitter >= activeThreshold)
+        for (int p = 0; p < 3; ++p)
         {
-            const double dt = tickLength / sr;
-            const double rate = clampSafe ((double) current[WowTargets::wowRate], 0.2, 4.0);
-            const double increments[3] = {dt * rate, dt * flutterHz1, dt * flutterHz2};
-
-            for (int p = 0; p < 3; ++p)
-            {
-                phases[p] += increments[p];
-                if (phases[p] >= 1.0)
-                    phases[p] -= 1.0;
-            }
-
-            const double noiseA = nextRandom (noiseState);
-            const double noiseB = nextRandom (noiseState);
-            lp1 += (noiseA - lp1) * driftCoefficient;
-            lp2 += (noiseB - lp2) * jitterCoefficient;
-
-            const double k = 3.0 / std::sqrt ((double) tickLength);
-
-            // sr / (2 pi f) turns a relative pitch deviation into a delay swing.
-            fresh = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
-                     std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
-                        flutter +
-                    std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth + sr / pi * drift * lp1 * k +
-                    sr / (0.3 * pi) * jitter * lp2 * k;
+            phases[p] += increments[p];
+            if (phases[p] >= 1.0)
+                phases[p] -= 1.0;
         }
 
-        previousTarget = newTarget;
-        newTarget = fresh;
-        value = previousTarget;
-        step = (newTarget - previousTarget) / tickLength;
+        const double noiseA = nextRandom (noiseState);
+        const double noiseB = nextRandom (noiseState);
+        lp1 += (noiseA - lp1) * driftCoefficient;
+        lp2 += (noiseB - lp2) * jitterCoefficient;
+
+        const double k = 3.0 / std::sqrt ((double) tickLength);
+
+        // sr / (2 pi f) turns a relative pitch deviation into a delay swing.
+        fresh = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
+                 std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
+                    flutter +
+                std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth + sr / pi * drift * lp1 * k +
+                sr / (0.3 * pi) * jitter * lp2 * k;
     }
 
-    value += step;
-    counter -= 1;
-    double w = value;
-
-    const double scrape = current[WowTargets::scrape];
-    if (scrape > 1e-8)
-    {
-        const double n = nextRandom (noiseState);
-        lp3 += (n - lp3) * scrapeCoefficient1;
-        lp4 += (lp3 - lp4) * scrapeCoefficient2;
-        w += sampleRate / (twoPi * scrapeHz) * scrape * (lp3 - lp4) * 3.0;
-    }
-
-    return w;
+    previousTarget = newTarget;
+    newTarget = fresh;
+    value = previousTarget;
+    step = (newTarget - previousTarget) / tickLength;
 }

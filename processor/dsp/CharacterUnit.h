@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/DspMath.h"
+
 #include <array>
 #include <cstdint>
 
@@ -148,8 +150,36 @@ struct WowFlutter
 
     void setTargets (const WowTargets& targets) noexcept { target = targets.values; }
 
-    /** The modulation for the next sample, in samples. */
-    double next() noexcept;
+    /** The modulation for the next sample, in samples. Inline, as the engine
+        asks for it every sample; the slow parts run once a tick. */
+    double next() noexcept
+    {
+        constexpr double scrapeHz = 1500.0;
+        constexpr double scrapeActive = 1e-8;
+
+        if (counter == 0)
+            tick();
+
+        value += step;
+        counter -= 1;
+        double w = value;
+
+        const double scrape = current[WowTargets::scrape];
+        if (scrape > scrapeActive)
+        {
+            const double n = dspmath::nextRandom (noiseState);
+            lp3 += (n - lp3) * scrapeCoefficient1;
+            lp4 += (lp3 - lp4) * scrapeCoefficient2;
+            w += sampleRate / (dspmath::twoPi * scrapeHz) * scrape * (lp3 - lp4) * 3.0;
+        }
+
+        return w;
+    }
+
+private:
+    /** Starts a tick: moves the amounts, advances the slow oscillators and
+        noises and sets the ramp towards the tick's new value. */
+    void tick() noexcept;
 };
 
 /** The noise seeds of one channel's current and previous character units. */
