@@ -150,7 +150,8 @@ LoopingInput makeInput (double seconds, double sampleRate, bool silent, uint32_t
     const auto length = (size_t) (seconds * sampleRate);
     LoopingInput input;
     input.left = silent ? std::vector<float> (length, 0.0f) : pinkNoise (length, seed);
-    input.right = silent ? std::vector<float> (length, 0.0f) : pinkNoise (length, seed * 7u + 1u);
+    input.right =
+        silent ? std::vector<float> (length, 0.0f) : pinkNoise (length, pendrel::noise::rightChannelSeed (seed));
     return input;
 }
 

@@ -257,29 +257,10 @@ float CharacterUnit::processTape (float x) noexcept
     return y;
 }
 
-namespace
-{
-double svfGain (double g, double k) noexcept
-{
-    return 1.0 / ((k + g) * g + 1.0);
-}
-
-/** One step of a topology-preserving state-variable filter with its gain term
-    h = svfGain (g, k) computed ahead; returns the low-pass. */
-double svfLowPass (double (&ic)[2], double g, double h, double x) noexcept
-{
-    const double band = (ic[0] + g * (x - ic[1])) * h;
-    const double low = g * band + ic[1];
-    ic[0] = 2.0 * band - ic[0];
-    ic[1] = 2.0 * low - ic[1];
-    return low;
-}
-} // namespace
-
 void CharacterUnit::updateBucketGains() noexcept
 {
-    h1 = svfGain (bucketG, k1);
-    h2 = svfGain (bucketG, k2);
+    h1 = dspmath::svfGain (bucketG, k1);
+    h2 = dspmath::svfGain (bucketG, k2);
 }
 
 float CharacterUnit::processBucket (float x) noexcept
@@ -289,8 +270,8 @@ float CharacterUnit::processBucket (float x) noexcept
     envelopeIn += (float) ((std::abs (x) - envelopeIn) * bucketEnvelopeCoefficient);
     const double compress = clampSafe (std::sqrt (0.25 / std::max ((double) envelopeIn, envelopeFloor)), 0.25, 8.0);
 
-    const double low1 = svfLowPass (svf1, bucketG, h1, compress * x);
-    const double low2 = svfLowPass (svf2, bucketG, h2, low1);
+    const double low1 = dspmath::svfTick (svf1[0], svf1[1], bucketG, h1, compress * x).low;
+    const double low2 = dspmath::svfTick (svf2[0], svf2[1], bucketG, h2, low1).low;
     const auto t = (float) clampSafe (low2, -1.0, 1.0);
 
     float n = hiss();

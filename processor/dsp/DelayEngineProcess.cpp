@@ -121,7 +121,8 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
         const auto grain = [&] (double phase)
         {
             const double f = phase >= 1.0 ? phase - 1.0 : phase;
-            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w, 3.0, tap.maxRead);
+            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
+                                               linereads::minimumReadDelay, tap.maxRead);
             return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
         };
         const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);

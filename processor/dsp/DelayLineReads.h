@@ -94,6 +94,7 @@ inline void readOnePosition (const TapState& tap, const DelayLine& line, double 
         fullTap += (float) (gain * at (delay + tapShift));
     }
 }
+
 inline void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
                         double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
 {

@@ -187,6 +187,31 @@ inline int32_t nextPowerOfTwo (int64_t n) noexcept
     return (int32_t) size;
 }
 
+/** The gain term 1 / ((k + g) g + 1) of a topology-preserving state-variable
+    filter with frequency coefficient g and damping k. */
+inline double svfGain (double g, double k) noexcept
+{
+    return 1.0 / ((k + g) * g + 1.0);
+}
+
+/** The band-pass and low-pass of one state-variable filter step. */
+struct SvfStep
+{
+    double band;
+    double low;
+};
+
+/** Advances the filter's two integrator states by one sample, with its gain
+    term h = svfGain (g, k) computed ahead. */
+inline SvfStep svfTick (double& ic1, double& ic2, double g, double h, double x) noexcept
+{
+    const double band = (ic1 + g * (x - ic2)) * h;
+    const double low = g * band + ic2;
+    ic1 = 2.0 * band - ic1;
+    ic2 = 2.0 * low - ic2;
+    return {band, low};
+}
+
 /** A value that moves towards its target with a one-pole or a ramp. */
 struct SmoothedFloat
 {

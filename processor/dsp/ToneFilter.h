@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/DspMath.h"
+
 #include <cstdint>
 
 /** Weights of the four filter outputs, in the order input, low-pass,
@@ -75,15 +77,12 @@ struct ToneFilter
         // Once the smoothing has settled g and k stop changing, and so does h.
         if (g != hG || k != hK)
         {
-            h = 1.0 / ((k + g) * g + 1.0);
+            h = dspmath::svfGain (g, k);
             hG = g;
             hK = k;
         }
 
-        const double band = (ic1 + g * (x - ic2)) * h;
-        const double low = g * band + ic2;
-        ic1 = 2.0 * band - ic1;
-        ic2 = 2.0 * low - ic2;
+        const auto [band, low] = dspmath::svfTick (ic1, ic2, g, h, x);
         const double high = x - k * band - low;
         return {low, high, band};
     }

@@ -37,4 +37,10 @@ inline std::vector<float> pink (size_t length, uint32_t seed, float peak)
         s *= scale;
     return out;
 }
+/** The seed of the right channel for a left channel's seed, so that every
+    program derives the same stereo pair. */
+inline uint32_t rightChannelSeed (uint32_t leftSeed)
+{
+    return leftSeed * 7u + 1u;
+}
 } // namespace pendrel::noise

@@ -231,8 +231,8 @@ int roundTrip (const juce::String& path)
 }
 
 // The bench command. Its input is the in-process benchmarks' own: the same
-// pink noise generator (bench/BenchSupport.cpp has its twin), seeds and loop
-// length, so that figures from both line up.
+// pink noise generator (PinkNoise.h, which bench/BenchSupport.cpp uses too),
+// seeds and loop length, so that figures from both line up.
 constexpr double benchWarmUpSeconds = 2.0;
 constexpr double benchInputSeconds = 4.0;
 constexpr uint32_t benchInputSeed = 13u;
@@ -438,7 +438,8 @@ int bench (const juce::StringArray& args)
 
     const auto inputLength = (size_t) (benchInputSeconds * options.sampleRate);
     const auto left = pendrel::noise::pink (inputLength, benchInputSeed, benchInputPeak);
-    const auto right = pendrel::noise::pink (inputLength, benchInputSeed * 7u + 1u, benchInputPeak);
+    const auto right =
+        pendrel::noise::pink (inputLength, pendrel::noise::rightChannelSeed (benchInputSeed), benchInputPeak);
 
     std::cout << "# ns per frame and x real time from the thread's CPU time; wall-clock ns per frame last\n"
               << "| module | rate | block | run | ns per frame | x real time | wall ns per frame |\n";

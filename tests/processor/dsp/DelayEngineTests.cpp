@@ -1,6 +1,6 @@
-#include "AllocationProbe.h"
 #include "DelayEngineSupport.h"
 #include "DspTestSignals.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -578,7 +578,7 @@ TEST (DelayEngineRealTime, UpdatesAndProcessingAllocateNothing)
     s.reverse = true;
     s.timeMode = 1;
 
-    const AllocationProbe probe;
+    const pendrel::test::AllocationCounter probe;
     for (int block = 0; block < 40; ++block)
     {
         s.timeMs = 100.0f + 37.0f * (float) block; // keeps voices and crossfades busy

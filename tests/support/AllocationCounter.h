@@ -5,8 +5,8 @@
 namespace pendrel::test
 {
 /** Counts the calls of the global operator new made on this thread while an
-    instance lives. The replacement operators that do the counting are part of
-    this test program only. */
+    instance lives. The replacement operators that do the counting are linked
+    only into the test programs that check the audio path for allocations. */
 class AllocationCounter
 {
 public:
