@@ -505,7 +505,8 @@ TEST (PresetDeleting, RemovesOnlyOwnPresetFiles)
 TEST (PresetFixtures, AStoredPresetKeepsLoading)
 {
     // Made by an independent implementation of the format (tests/tools/ospreset_ref.py).
-    const auto fixture = juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("Slow Tape.ospreset");
+    const auto fixture =
+        juce::File (PENDREL_TESTS_DIR).getChildFile ("presets/fixtures").getChildFile ("Slow Tape.ospreset");
     ASSERT_TRUE (fixture.existsAsFile());
 
     PresetTestFolder t;

@@ -167,7 +167,8 @@ TEST (State, NewInstanceRoundTripGivesDefaultsOnSlotA)
     EXPECT_EQ (b.shownPreset.snapshot().index, -1);
 
     const auto live = b.parameters.copyState();
-    auto withoutAttributes = [] (juce::ValueTree t) {
+    auto withoutAttributes = [] (juce::ValueTree t)
+    {
         t.removeProperty ("program", nullptr);
         t.removeProperty ("slotIsB", nullptr);
         return t;
@@ -185,9 +186,10 @@ TEST (State, HostileBlobsLeaveTheStateAsItWas)
     for (int i = 0; i < 5000; ++i)
         deep << "<PARAMETERS>";
 
-    const juce::String entities = "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"aaaaaaaaaa\">"
-                                  "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                                  "<PARAMETERS program=\"&c;\"/>";
+    const juce::String entities =
+        "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+        "<PARAMETERS program=\"&c;\"/>";
 
     juce::MemoryBlock headerOnly;
     headerOnly.append ("VC2!", 4);
@@ -199,7 +201,8 @@ TEST (State, HostileBlobsLeaveTheStateAsItWas)
         juce::MemoryBlock blob;
     };
 
-    auto withLength = [&] (int length) {
+    auto withLength = [&] (int length)
+    {
         auto b = blobOf (*goodXml);
         auto* bytes = static_cast<char*> (b.getData());
         juce::ByteOrder::littleEndianInt (bytes + 4);
@@ -218,18 +221,18 @@ TEST (State, HostileBlobsLeaveTheStateAsItWas)
     static_cast<char*> (garbage.getData())[0] = 'V';
 
     const Case cases[] = {
-        { "empty", {} },
-        { "four zero bytes", juce::MemoryBlock (4, true) },
-        { "header only", headerOnly },
-        { "wrong magic", wrongMagic },
-        { "length zero", withLength (0) },
-        { "length minus one", withLength (-1) },
-        { "length far too large", withLength (0x7fffffff) },
-        { "garbage", garbage },
-        { "text that is not XML", blobOfText ("this is not xml at all") },
-        { "another root", blobOfText ("<SomethingElse><PARAM id=\"mix\" value=\"99\"/></SomethingElse>") },
-        { "entity expansion", blobOfText (entities) },
-        { "deep nesting", blobOfText (deep) },
+        {"empty", {}},
+        {"four zero bytes", juce::MemoryBlock (4, true)},
+        {"header only", headerOnly},
+        {"wrong magic", wrongMagic},
+        {"length zero", withLength (0)},
+        {"length minus one", withLength (-1)},
+        {"length far too large", withLength (0x7fffffff)},
+        {"garbage", garbage},
+        {"text that is not XML", blobOfText ("this is not xml at all")},
+        {"another root", blobOfText ("<SomethingElse><PARAM id=\"mix\" value=\"99\"/></SomethingElse>")},
+        {"entity expansion", blobOfText (entities)},
+        {"deep nesting", blobOfText (deep)},
     };
 
     for (const auto& c : cases)
@@ -260,15 +263,15 @@ TEST (State, FieldsLoadWithTheirRules)
     };
 
     const Case cases[] = {
-        { "no revision", [] (juce::XmlElement& x) { x.removeAttribute ("tvnDspRev"); }, 0, 0, false },
-        { "revision 7", [] (juce::XmlElement& x) { x.setAttribute ("tvnDspRev", 7); }, 2, 0, false },
-        { "revision -3", [] (juce::XmlElement& x) { x.setAttribute ("tvnDspRev", -3); }, 0, 0, false },
-        { "revision text", [] (juce::XmlElement& x) { x.setAttribute ("tvnDspRev", "new"); }, 0, 0, false },
-        { "program 999", [] (juce::XmlElement& x) { x.setAttribute ("program", 999); }, 2, 44, false },
-        { "program -5", [] (juce::XmlElement& x) { x.setAttribute ("program", -5); }, 2, 0, false },
-        { "no program", [] (juce::XmlElement& x) { x.removeAttribute ("program"); }, 2, 0, false },
-        { "no slot flag", [] (juce::XmlElement& x) { x.removeAttribute ("slotIsB"); }, 2, 0, false },
-        { "slot B", [] (juce::XmlElement& x) { x.setAttribute ("slotIsB", 1); }, 2, 0, true },
+        {"no revision", [] (juce::XmlElement& x) { x.removeAttribute ("tvnDspRev"); }, 0, 0, false},
+        {"revision 7", [] (juce::XmlElement& x) { x.setAttribute ("tvnDspRev", 7); }, 2, 0, false},
+        {"revision -3", [] (juce::XmlElement& x) { x.setAttribute ("tvnDspRev", -3); }, 0, 0, false},
+        {"revision text", [] (juce::XmlElement& x) { x.setAttribute ("tvnDspRev", "new"); }, 0, 0, false},
+        {"program 999", [] (juce::XmlElement& x) { x.setAttribute ("program", 999); }, 2, 44, false},
+        {"program -5", [] (juce::XmlElement& x) { x.setAttribute ("program", -5); }, 2, 0, false},
+        {"no program", [] (juce::XmlElement& x) { x.removeAttribute ("program"); }, 2, 0, false},
+        {"no slot flag", [] (juce::XmlElement& x) { x.removeAttribute ("slotIsB"); }, 2, 0, false},
+        {"slot B", [] (juce::XmlElement& x) { x.setAttribute ("slotIsB", 1); }, 2, 0, true},
     };
 
     for (const auto& c : cases)
@@ -308,7 +311,7 @@ TEST (State, NonFiniteValuesLoadAsDefaultsAndMissingSlotsCopyTheLiveState)
     EXPECT_NEAR (plain (p, "b_drive"), 8.0f, 1.0e-3);
     EXPECT_NEAR (plain (p, "mix"), 60.0f, 1.0e-3);
 
-    for (const auto* slot : { &p.slotA, &p.slotB })
+    for (const auto* slot : {&p.slotA, &p.slotB})
         for (auto child : *slot)
             if (child.hasType ("PARAM"))
                 EXPECT_TRUE (std::isfinite ((float) child.getProperty ("value")));
@@ -338,7 +341,7 @@ TEST (State, ShownPresetSurvivesOnlyWithAMatchingFingerprint)
     EXPECT_NEAR (plain (p, "mix"), 51.0f, 1.0e-4);
 
     // The shown-preset attributes never reach the live tree or the slots.
-    for (const auto& t : { p.parameters.copyState(), p.slotA, p.slotB })
+    for (const auto& t : {p.parameters.copyState(), p.slotA, p.slotB})
         EXPECT_FALSE (t.hasProperty ("ostlShownPresetCheck"));
 }
 
@@ -373,7 +376,8 @@ TEST (State, ControllerChildTravelsWithTheLiveTree)
 
 TEST (State, FixtureFromThisVersionKeepsLoading)
 {
-    const auto fixture = juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("state-v1.1.19.bin");
+    const auto fixture =
+        juce::File (PENDREL_TESTS_DIR).getChildFile ("processor/fixtures").getChildFile ("state-v1.1.19.bin");
     juce::MemoryBlock block;
     ASSERT_TRUE (fixture.loadFileAsData (block)) << fixture.getFullPathName();
 
@@ -404,6 +408,7 @@ TEST (State, DISABLED_WriteFixture)
     p.selectSlot (true);
     p.setCurrentProgram (18);
     const auto block = saveState (p);
-    const auto fixture = juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile ("state-v1.1.19.bin");
+    const auto fixture =
+        juce::File (PENDREL_TESTS_DIR).getChildFile ("processor/fixtures").getChildFile ("state-v1.1.19.bin");
     ASSERT_TRUE (fixture.replaceWithData (block.getData(), block.getSize()));
 }
