@@ -13,7 +13,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libcurl4-gnutls-dev
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth locales
 )
 
 # ZamDelay (VST3) and Calf Vintage Delay (LV2), peers for the benchmarks.
@@ -33,12 +33,18 @@ done
 # npm comes with Node.js; install Debian's only when the machine has none.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 if [ "${#missing[@]}" -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A comma-decimal locale, for the test that number entry ignores the host's locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
