@@ -442,9 +442,13 @@ void ParameterValueEntry::resized()
 
 void ParameterValueEntry::paint (juce::Graphics& g)
 {
+    paintEntry (g, hasKeyboardFocus (true), isMouseOver (true));
+}
+
+void ParameterValueEntry::paintEntry (juce::Graphics& g, bool focused, bool mouseOver)
+{
     const float w = (float) juce::jmax (0, getWidth() - 1);
     const float h = (float) juce::jmax (0, getHeight() - 1);
-    const bool focused = hasKeyboardFocus (true);
     const juce::Colour error (errorColour);
 
     if (boxed)
@@ -461,7 +465,7 @@ void ParameterValueEntry::paint (juce::Graphics& g)
 
         const auto outline = showingError ? error
                              : focused    ? accentColour
-                                          : textColour.withAlpha (isMouseOver (true) ? 0.45f : 0.16f);
+                                          : textColour.withAlpha (mouseOver ? 0.45f : 0.16f);
         g.setColour (outline);
         g.drawRoundedRectangle (0.5f, 0.5f, w, h, corner, focused || showingError ? 1.4f : 1.0f);
     }

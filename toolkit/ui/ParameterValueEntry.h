@@ -136,6 +136,11 @@ protected:
     FeelSpec feel;
     juce::TextEditor editor;
 
+    /** The entry's look, as focused (the entry or its text box has the
+        keyboard focus) and with the mouse over it or not. Looks derived from
+        this one fall back to it. */
+    void paintEntry (juce::Graphics& g, bool focused, bool mouseOver);
+
     /** x times scale, to the nearest whole pixel. */
     int scaled (float x) const noexcept;
 

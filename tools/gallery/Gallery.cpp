@@ -114,6 +114,7 @@ juce::Image ContactSheet::toImage() const
                                           (float) cellHeight / (float) pic.getHeight());
             const auto w = juce::roundToInt ((float) pic.getWidth() * fit);
             const auto h = juce::roundToInt ((float) pic.getHeight() * fit);
+            g.setOpacity (1.0f); // drawImage takes the opacity of the frame's colour otherwise
             g.drawImage (pic, pictureArea.getCentreX() - w / 2, pictureArea.getCentreY() - h / 2, w, h, 0, 0,
                          pic.getWidth(), pic.getHeight());
         }
