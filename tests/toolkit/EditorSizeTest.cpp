@@ -1,5 +1,6 @@
 #include "toolkit/ui/EditorSize.h"
 
+#include "tests/support/TestProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,6 @@ using Size = EditorSize::Size;
 
 namespace
 {
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 /** An editor with the product's limits: half to twice the design size, 31:21. */
 class SizedEditor : public juce::AudioProcessorEditor
 {
@@ -164,7 +144,7 @@ protected:
     Size editorSize() const { return {editor.getWidth(), editor.getHeight()}; }
 
     pendrel::test::TempHome home;
-    BareProcessor processor;
+    pendrel::test::TestProcessor processor;
     SizedEditor editor{processor};
     Host host;
     std::unique_ptr<SeamedSize> size;
@@ -417,7 +397,7 @@ TEST_F (EditorSizing, LargestFittingSize)
 TEST (EditorSizeOnScreen, TheDisplayAreaIsTheRealDisplayLessTheMargins)
 {
     pendrel::test::TempHome home;
-    BareProcessor processor;
+    pendrel::test::TestProcessor processor;
     SizedEditor editor (processor);
     EditorSize keeper (editor, "TolvaneDelay",
                        std::make_shared<SharedSettingsFile> (SharedSettingsFile::defaultOptions(),

@@ -1,5 +1,8 @@
 #include "toolkit/ui/ParameterValueEntry.h"
 
+#include "tests/support/GestureLog.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/TestProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,77 +16,19 @@ using tovik2::ui::ParameterValueEntry;
 
 namespace
 {
-/** A processor with one gain parameter (-24 to 24 in steps of 0.1, default 0),
-    an undo manager and the guarded undo record, as the plug-in has them. */
-class EntryProcessor : public juce::AudioProcessor
-{
-public:
-    EntryProcessor()
-        : state (*this, &undoManager, "STATE", makeLayout())
-    {
-        guard.manager = &undoManager;
-        guard.lock = &stateLock;
-        undoManager.clearUndoHistory();
-    }
+using pendrel::test::GestureLog;
+namespace mods = pendrel::test::mods;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-24.0f, 24.0f, 0.1f), 0.0f));
-        return layout;
-    }
-
-    const juce::String getName() const override { return "Entry"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::UndoManager undoManager;
-    juce::CriticalSection stateLock;
-    ostrel::GuardedUndo guard;
-    juce::AudioProcessorValueTreeState state;
-};
-
-juce::MouseEvent mouseEventFor (juce::Component& c, juce::ModifierKeys mods,
-                                juce::Time time = juce::Time::getCurrentTime())
-{
-    const juce::Point<float> at (8.0f, 8.0f);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &c, &c, time, at, time, 1, false);
-}
-
-/** One notch of an X11 wheel, upwards. */
-juce::MouseWheelDetails notch()
-{
-    juce::MouseWheelDetails wheel{};
-    wheel.deltaY = 50.0f / 256.0f;
-    return wheel;
-}
-
-/** The entry in a window of its own beside a button that can take the focus
-    away, with a record of what the host hears of the gain parameter. */
-class ValueEntry : public ::testing::Test, private juce::AudioProcessorParameter::Listener
+/** The entry on the parameter "ten" (0 to 10 in steps of 0.01, default 5) in
+    a window of its own beside a button that can take the focus away, with a
+    record of what the host hears. */
+class ValueEntry : public ::testing::Test
 {
 protected:
     ValueEntry()
     {
-        gain.addListener (this);
-        entry = std::make_unique<ParameterValueEntry> (gain, "Gain", "Output gain", &processor.guard);
+        entry = std::make_unique<ParameterValueEntry> (ten, "Ten", "Exactly ten", &processor.undoGuard);
+        mouse = std::make_unique<pendrel::test::MouseEvents> (*entry);
         entry->setBounds (10, 10, 160, 44);
         elsewhere.setBounds (10, 70, 80, 24);
         elsewhere.setWantsKeyboardFocus (true);
@@ -101,20 +46,6 @@ protected:
     {
         entry.reset();
         window.removeFromDesktop();
-        gain.removeListener (this);
-    }
-
-    void parameterValueChanged (int, float value) override
-    {
-        log.push_back ("value " + juce::String (gain.convertFrom0to1 (value), 1).toStdString());
-    }
-
-    void parameterGestureChanged (int, bool starting) override
-    {
-        log.push_back (starting ? "begin" : "end");
-
-        if (starting && destroyOnGestureBegin)
-            entry.reset();
     }
 
     /** What the user types, replacing the selection. */
@@ -130,29 +61,38 @@ protected:
         pendrel::test::pumpMessages (20);
     }
 
-    void click (juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    void click (int modifiers = mods::left)
     {
-        entry->mouseDown (mouseEventFor (*entry, mods));
+        entry->mouseDown (mouse->press ({8.0f, 8.0f}, modifiers));
         pendrel::test::pumpMessages (20);
     }
 
-    void setGain (float value)
+    void setTen (float value)
     {
-        gain.setValueNotifyingHost (gain.convertTo0to1 (value));
+        ten.setValueNotifyingHost (ten.convertTo0to1 (value));
         waitForTheTree();
-        processor.undoManager.clearUndoHistory();
+        processor.undo.clearUndoHistory();
         log.clear();
     }
 
     /** The parameter tree records changes for undo on its own timer. */
     void waitForTheTree()
     {
-        const auto tree = processor.state.state.getChildWithProperty ("id", "gain");
+        const auto tree = processor.state.state.getChildWithProperty ("id", "ten");
         ASSERT_TRUE (pendrel::test::pumpUntil (
             [&] { return std::abs ((float) tree.getProperty ("value") - value()) < 1e-4f; }, 3000));
     }
 
-    float value() const { return gain.convertFrom0to1 (gain.getValue()); }
+    float value() { return processor.valueOf ("ten"); }
+
+    /** Wheel notches upwards, 40 ms apart. */
+    void wheel (int notches)
+    {
+        for (int i = 0; i < notches; ++i)
+            entry->mouseWheelMove (
+                mouse->at ({8.0f, 8.0f}, mods::none, wheelTime += juce::RelativeTime::milliseconds (40)),
+                pendrel::test::wheelNotch (1));
+    }
 
     /** The undo steps recorded, by name, newest first, undoing them all. */
     std::vector<std::string> undoAll()
@@ -160,26 +100,27 @@ protected:
         waitForTheTree();
         std::vector<std::string> names;
 
-        while (processor.undoManager.canUndo())
+        while (processor.undo.canUndo())
         {
-            names.push_back (processor.undoManager.getUndoDescription().toStdString());
-            processor.undoManager.undo();
+            names.push_back (processor.undo.getUndoDescription().toStdString());
+            processor.undo.undo();
         }
 
         return names;
     }
 
-    EntryProcessor processor;
-    juce::RangedAudioParameter& gain = *processor.state.getParameter ("gain");
+    pendrel::test::TestProcessor processor;
+    juce::RangedAudioParameter& ten = processor.parameter ("ten");
+    GestureLog log{&ten};
     juce::Component window;
     juce::TextButton elsewhere{"elsewhere"};
     std::unique_ptr<ParameterValueEntry> entry;
-    std::vector<std::string> log;
-    bool destroyOnGestureBegin = false;
+    std::unique_ptr<pendrel::test::MouseEvents> mouse;
+    juce::Time wheelTime = juce::Time::getCurrentTime();
 };
 
 using Log = std::vector<std::string>;
-constexpr const char* rangeMessage = "Invalid value. Enter -24.0 to 24.0";
+constexpr const char* rangeMessage = "Invalid value. Enter 0.00 to 10.00";
 } // namespace
 
 //==============================================================================
@@ -191,23 +132,23 @@ TEST_F (ValueEntry, AClickOpensTheBoxWithItsTextSelectedAndTheSameTextChangesNot
     ASSERT_TRUE (entry->isEditing());
     EXPECT_TRUE (box.isVisible());
     EXPECT_TRUE (box.hasKeyboardFocus (false));
-    EXPECT_EQ (box.getText(), "0.0");
-    EXPECT_EQ (box.getHighlightedRegion(), juce::Range<int> (0, 3));
+    EXPECT_EQ (box.getText(), "5.00");
+    EXPECT_EQ (box.getHighlightedRegion(), juce::Range<int> (0, 4));
 
     press (box, juce::KeyPress::returnKey);
     EXPECT_FALSE (entry->isEditing());
     EXPECT_FALSE (box.isVisible());
-    EXPECT_TRUE (log.empty()) << "the host heard of a change";
+    EXPECT_TRUE (log.lines().empty()) << "the host heard of a change";
     EXPECT_TRUE (undoAll().empty());
 
     // Shown text that rounds the value is not a new value either.
-    setGain (3.1f);
-    entry->setConverters ([] (float v) { return juce::String (juce::roundToInt (v)); }, nullptr);
+    setTen (3.14f);
+    entry->setConverters ([] (float v) { return juce::String (v, 1); }, nullptr);
     click();
-    ASSERT_EQ (box.getText(), "3");
+    ASSERT_EQ (box.getText(), "3.1");
     press (box, juce::KeyPress::returnKey);
-    EXPECT_NEAR (value(), 3.1f, 1e-5f);
-    EXPECT_TRUE (log.empty());
+    EXPECT_NEAR (value(), 3.14f, 1e-5f);
+    EXPECT_TRUE (log.lines().empty());
     entry->setConverters (nullptr, nullptr);
 
     // Return on the entry itself opens it too; Escape closes it unapplied.
@@ -216,12 +157,12 @@ TEST_F (ValueEntry, AClickOpensTheBoxWithItsTextSelectedAndTheSameTextChangesNot
     type ("5");
     press (box, juce::KeyPress::escapeKey);
     EXPECT_FALSE (entry->isEditing());
-    EXPECT_NEAR (value(), 3.1f, 1e-5f);
+    EXPECT_NEAR (value(), 3.14f, 1e-5f);
 }
 
 TEST_F (ValueEntry, RefusedTextShowsTheRangeUntilItIsEdited)
 {
-    for (const char* text : {"abc", "1e40", "inf", "24.1", "2.5 kHz"})
+    for (const char* text : {"abc", "1e40", "inf", "10.01", "-0.5", "2.5 kHz"})
     {
         SCOPED_TRACE (text);
         click();
@@ -237,20 +178,20 @@ TEST_F (ValueEntry, RefusedTextShowsTheRangeUntilItIsEdited)
 
         type ("0");
         EXPECT_FALSE (entry->isShowingError());
-        EXPECT_EQ (box.getTooltip(), "Output gain");
+        EXPECT_EQ (box.getTooltip(), "Exactly ten");
         EXPECT_EQ (entry->getDescription(), "");
 
         press (box, juce::KeyPress::escapeKey);
     }
 
-    EXPECT_EQ (value(), 0.0f);
-    EXPECT_TRUE (log.empty());
+    EXPECT_EQ (value(), 5.0f);
+    EXPECT_TRUE (log.lines().empty());
 }
 
 TEST_F (ValueEntry, ATypedValueIsOneUndoStepAndBothRangeEndsAreAccepted)
 {
     for (const auto& [text, expected] :
-         std::vector<std::pair<const char*, float>>{{"24", 24.0f}, {"-24", -24.0f}, {"3.14", 3.1f}, {" +1e1 ", 10.0f}})
+         std::vector<std::pair<const char*, float>>{{"10", 10.0f}, {"0", 0.0f}, {"3.14159", 3.14f}, {" +1e0 ", 1.0f}})
     {
         SCOPED_TRACE (text);
         click();
@@ -262,40 +203,40 @@ TEST_F (ValueEntry, ATypedValueIsOneUndoStepAndBothRangeEndsAreAccepted)
         waitForTheTree();
     }
 
-    EXPECT_EQ (log, (Log{"begin", "value 24.0", "end", "begin", "value -24.0", "end", "begin", "value 3.1", "end",
-                         "begin", "value 10.0", "end"}));
+    EXPECT_EQ (log.lines(), (Log{"begin ten", "value ten 10.00", "end ten", "begin ten", "value ten 0.00", "end ten",
+                                 "begin ten", "value ten 3.14", "end ten", "begin ten", "value ten 1.00", "end ten"}));
     EXPECT_EQ (undoAll().size(), 4u);
-    EXPECT_EQ (value(), 0.0f);
+    EXPECT_EQ (value(), 5.0f);
 
     // The owner's converters: a unit of its own.
-    entry->setConverters ([] (float v) { return juce::String (v, 1) + " dB"; },
+    entry->setConverters ([] (float v) { return juce::String (v, 2) + " dB"; },
                           [] (const juce::String& t) { return tovik2::ui::parseValueWithUnit (t, "dB"); });
     click();
-    EXPECT_EQ (entry->getTextEditor().getText(), "0.0 dB");
-    type ("-6 DB");
+    EXPECT_EQ (entry->getTextEditor().getText(), "5.00 dB");
+    type ("6 DB");
     press (entry->getTextEditor(), juce::KeyPress::returnKey);
-    EXPECT_NEAR (value(), -6.0f, 1e-5f);
+    EXPECT_NEAR (value(), 6.0f, 1e-5f);
 }
 
 TEST_F (ValueEntry, TheResetClickIsOneUndoStepToTheParametersDefault)
 {
     FeelSpec feel;
-    feel.resetValue = 12.0; // not what a reset-click uses
+    feel.resetValue = 9.0; // not what a reset-click uses
     entry->setFeel (feel);
-    setGain (6.0f);
+    setTen (8.0f);
 
-    click (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::ctrlModifier);
-    EXPECT_EQ (value(), 6.0f) << "a right-click is the owner's menu";
+    click (mods::right | mods::ctrl);
+    EXPECT_EQ (value(), 8.0f) << "a right-click is the owner's menu";
 
-    click (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    click (mods::left | mods::ctrl);
     EXPECT_FALSE (entry->isEditing());
-    EXPECT_EQ (value(), 0.0f);
-    EXPECT_EQ (log, (Log{"begin", "value 0.0", "end"}));
+    EXPECT_EQ (value(), 5.0f);
+    EXPECT_EQ (log.lines(), (Log{"begin ten", "value ten 5.00", "end ten"}));
 
-    click (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-    EXPECT_EQ (log.size(), 3u) << "already at the default: nothing to send";
+    click (mods::left | mods::ctrl);
+    EXPECT_EQ (log.lines().size(), 3u) << "already at the default: nothing to send";
     EXPECT_EQ (undoAll().size(), 1u);
-    EXPECT_EQ (value(), 6.0f);
+    EXPECT_EQ (value(), 8.0f);
 }
 
 TEST_F (ValueEntry, AWheelBurstIsOneGestureAndOneUndoStepEndedByThePointerLeaving)
@@ -308,18 +249,11 @@ TEST_F (ValueEntry, AWheelBurstIsOneGestureAndOneUndoStepEndedByThePointerLeavin
     int hooks = 0;
     entry->onBeginEdit = [&hooks] { ++hooks; };
 
-    auto time = juce::Time::getCurrentTime();
-
-    for (int i = 0; i < 3; ++i)
-    {
-        time += juce::RelativeTime::milliseconds (40);
-        entry->mouseWheelMove (mouseEventFor (*entry, {}, time), notch());
-    }
-
+    wheel (3);
     EXPECT_TRUE (entry->coalescer.isGestureOpen());
-    entry->mouseExit (mouseEventFor (*entry, {}));
+    entry->mouseExit (mouse->at ({200.0f, 8.0f}, mods::none));
     EXPECT_FALSE (entry->coalescer.isGestureOpen());
-    EXPECT_EQ (log, (Log{"begin", "value 0.5", "value 1.0", "value 1.5", "end"}));
+    EXPECT_EQ (log.lines(), (Log{"begin ten", "value ten 5.50", "value ten 6.00", "value ten 6.50", "end ten"}));
     EXPECT_EQ (hooks, 3);
     waitForTheTree();
 
@@ -329,20 +263,20 @@ TEST_F (ValueEntry, AWheelBurstIsOneGestureAndOneUndoStepEndedByThePointerLeavin
     entry->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
     EXPECT_FALSE (entry->keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0)));
     entry->coalescer.flush();
-    EXPECT_EQ (log, (Log{"begin", "value 1.0", "value 0.9", "end"}));
+    EXPECT_EQ (log.lines(), (Log{"begin ten", "value ten 6.00", "value ten 5.90", "end ten"}));
 
     EXPECT_EQ (undoAll(), (std::vector<std::string>{"Adjust value", "Adjust value"}));
-    EXPECT_EQ (value(), 0.0f);
+    EXPECT_EQ (value(), 5.0f);
 
     // While the box is open, and while vetoed, the wheel does nothing.
     log.clear();
     click();
-    entry->mouseWheelMove (mouseEventFor (*entry, {}), notch());
+    wheel (1);
     entry->cancelEdit();
     entry->allowEdit = [] { return false; };
-    entry->mouseWheelMove (mouseEventFor (*entry, {}), notch());
+    wheel (1);
     EXPECT_TRUE (entry->keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "a vetoed arrow is still ours";
-    EXPECT_TRUE (log.empty());
+    EXPECT_TRUE (log.lines().empty());
 }
 
 TEST_F (ValueEntry, LosingFocusAppliesValidTextAndDiscardsInvalidText)
@@ -382,21 +316,21 @@ TEST_F (ValueEntry, LosingFocusAppliesValidTextAndDiscardsInvalidText)
 TEST_F (ValueEntry, ClosingTheEntryWhileTypingAppliesNothing)
 {
     click();
-    type ("12");
+    type ("9");
     entry.reset();
     pendrel::test::pumpMessages (50);
-    EXPECT_EQ (value(), 0.0f);
-    EXPECT_TRUE (log.empty());
+    EXPECT_EQ (value(), 5.0f);
+    EXPECT_TRUE (log.lines().empty());
 }
 
 TEST_F (ValueEntry, AListenerThatDestroysTheEntryDuringACommitLeavesNoGestureOpen)
 {
     click();
-    type ("12");
-    destroyOnGestureBegin = true;
+    type ("9");
+    log.reactOnce (GestureLog::Kind::begin, [this] { entry.reset(); });
     entry->getTextEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pendrel::test::pumpMessages (50);
 
     EXPECT_EQ (entry, nullptr);
-    EXPECT_EQ (log, (Log{"begin", "end"}));
+    EXPECT_EQ (log.lines(), (Log{"begin ten", "end ten"}));
 }

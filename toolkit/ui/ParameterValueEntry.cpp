@@ -1,32 +1,15 @@
 #include "toolkit/ui/ParameterValueEntry.h"
 
+#include "toolkit/glass/GlassLookAndFeel.h"
+#include "toolkit/ui/ApproxEqual.h"
+
 #include <cmath>
-#include <limits>
 
 namespace tovik2::ui
 {
 namespace
 {
 using Self = juce::Component::SafePointer<ParameterValueEntry>;
-
-// The toolkit's look: its regular face, and the float tolerance for "the
-// value did not change".
-juce::Font regularFont (float height)
-{
-    return juce::Font (height, juce::Font::plain);
-}
-
-juce::Font regularFontKerned (float height, float kerning)
-{
-    return regularFont (height).withExtraKerningFactor (kerning);
-}
-
-bool nearlyEqual (float a, float b)
-{
-    const float difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min() ||
-           difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
-}
 
 /** Design sizes, in units that `scale` multiplies. */
 constexpr float valueFontHeight = 14.0f;
@@ -64,7 +47,7 @@ ParameterValueEntry::ParameterValueEntry (juce::RangedAudioParameter& p, juce::S
 
     editor.setName (name + " exact value");
     editor.setTitle (name + " exact value");
-    editor.setFont (regularFont (valueFontHeight * scale));
+    editor.setFont (glass::glassFont (valueFontHeight * scale, false));
     editor.setJustification (juce::Justification::centredLeft);
     editor.setMultiLine (false);
     editor.setSelectAllWhenFocused (true);
@@ -142,7 +125,7 @@ void ParameterValueEntry::setParameterValue (float value)
     const auto& range = parameter.getNormalisableRange();
     const float norm = range.convertTo0to1 (range.snapToLegalValue (value));
 
-    if (nearlyEqual (norm, parameter.getValue()))
+    if (approxEqual (norm, parameter.getValue()))
         return;
 
     const Self self (this);
@@ -458,7 +441,7 @@ void ParameterValueEntry::paintEntry (juce::Graphics& g, bool focused, bool mous
         g.fillRoundedRectangle (0.5f, 0.5f, w, h, corner);
 
         // A shadow under the top edge and a faint light on the bottom one.
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x47));
+        g.setColour (glass::palette::black.withAlpha ((juce::uint8) 0x47));
         g.drawLine (4.5f, 1.5f, w - 3.5f, 1.5f);
         g.setColour (textColour.withAlpha ((juce::uint8) 0x0d));
         g.drawLine (4.5f, h - 0.5f, w - 3.5f, h - 0.5f);
@@ -493,7 +476,7 @@ void ParameterValueEntry::paintEntry (juce::Graphics& g, bool focused, bool mous
             nameArea.removeFromRight (scaled (markRoom));
 
         g.setColour (textColour.withAlpha (enabled ? 0.65f : 0.3f));
-        g.setFont (regularFontKerned (captionFontHeight * scale, captionKerning));
+        g.setFont (glass::glassFontKerned (captionFontHeight * scale, captionKerning, false));
         g.drawText (name.toUpperCase(), nameArea, juce::Justification::centredLeft, true);
     }
 
@@ -503,7 +486,7 @@ void ParameterValueEntry::paintEntry (juce::Graphics& g, bool focused, bool mous
         const int side = scaled (markSquare);
         const juce::Rectangle<int> mark (row.getRight() - side, row.getCentreY() - side / 2, side, side);
         g.setColour (textColour);
-        g.setFont (regularFont (markFontHeight * scale));
+        g.setFont (glass::glassFont (markFontHeight * scale, false));
         g.drawText ("!", mark, juce::Justification::centred, false);
     }
 
@@ -511,7 +494,7 @@ void ParameterValueEntry::paintEntry (juce::Graphics& g, bool focused, bool mous
         return; // the text box shows the text
 
     g.setColour (enabled ? textColour : textColour.withAlpha (0.4f));
-    g.setFont (regularFont (valueFontHeight * scale));
+    g.setFont (glass::glassFont (valueFontHeight * scale, false));
     g.drawText (valueToText (currentValue), valueRow, justification, true);
 }
 } // namespace tovik2::ui
