@@ -1,6 +1,7 @@
 #include "toolkit/ui/ParameterValueEntry.h"
 
 #include "tests/support/GestureLog.h"
+#include "tests/support/ImageProbes.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestProcessor.h"
 #include "tests/support/TestSupport.h"
@@ -84,6 +85,16 @@ protected:
     }
 
     float value() { return processor.valueOf ("ten"); }
+
+    /** Pixels of the text colour where the error mark goes: the square at
+        the right end of the caption row. */
+    int markPixels()
+    {
+        const auto image = pendrel::test::renderComponent (*entry, 2.0f);
+        const juce::Rectangle<int> mark (entry->getWidth() - 9 - 14, 4, 14, 14);
+        return pendrel::test::countWhere (
+            image, mark * 2, [] (juce::Colour c) { return c.getAlpha() > 128 && c.getBrightness() > 0.6f; });
+    }
 
     /** Wheel notches upwards, 40 ms apart. */
     void wheel (int notches)
@@ -175,9 +186,11 @@ TEST_F (ValueEntry, RefusedTextShowsTheRangeUntilItIsEdited)
         EXPECT_EQ (box.getText(), text);
         EXPECT_EQ (box.getTooltip(), rangeMessage);
         EXPECT_EQ (entry->getDescription(), rangeMessage);
+        EXPECT_GT (markPixels(), 4) << "the \"!\" beside the caption";
 
         type ("0");
         EXPECT_FALSE (entry->isShowingError());
+        EXPECT_EQ (markPixels(), 0);
         EXPECT_EQ (box.getTooltip(), "Exactly ten");
         EXPECT_EQ (entry->getDescription(), "");
 

@@ -80,7 +80,7 @@ ParameterValueEntry::~ParameterValueEntry()
     editing = false;
     editor.onFocusLost = nullptr;
     editor.onTextChange = nullptr;
-    coalescer.flush();
+    coalescer.detach(); // ends an open burst; nothing the host does now can start another
     removeChildComponent (&editor);
 }
 
