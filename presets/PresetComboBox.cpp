@@ -1,6 +1,7 @@
 #include "presets/PresetComboBox.h"
 
 #include "platform/FileSystem.h"
+#include "presets/FactoryBank.h"
 
 namespace ostrel::presets
 {
@@ -30,8 +31,13 @@ void PresetComboBox::showPopup()
         return;
     }
 
+    // A box disabled between the click and this call must not stay marked as
+    // showing its popup, or it would never open again.
     if (!isEnabled())
+    {
+        hidePopup();
         return;
+    }
 
     auto popup = buildPopup();
     popup.setLookAndFeel (&getLookAndFeel());
@@ -248,5 +254,22 @@ void PresetComboBox::showPresetFolder()
     // Never File::revealToUser: on Linux it hands the path to a shell.
     if (isFolder (folder))
         platform::revealFolder (folder);
+}
+void addFactoryItems (juce::ComboBox& box)
+{
+    box.addItem ("Default", 1);
+    juce::String category;
+    const auto& bank = factoryPresetBank();
+
+    for (std::size_t i = 0; i < bank.size(); ++i)
+    {
+        if (category != bank[i].category)
+        {
+            category = bank[i].category;
+            box.addSectionHeading (category);
+        }
+
+        box.addItem (bank[i].name, (int) i + 2);
+    }
 }
 } // namespace ostrel::presets

@@ -76,6 +76,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetComboBox)
 };
 
+/** Fills a selector with the factory items as the editor shows them:
+    "Default" with id 1, then every factory preset with id = its program
+    index + 1, under a section heading whenever the category changes. */
+void addFactoryItems (juce::ComboBox& box);
+
 /** The popup's texts. */
 namespace SelectorText
 {

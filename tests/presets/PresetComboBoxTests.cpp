@@ -87,7 +87,21 @@ TEST_F (Selector, WithoutPresetsTheUserSectionOnlyOffersToSave)
     EXPECT_TRUE (items[0].ticked);
     EXPECT_TRUE (items[1].isHeader);
     EXPECT_EQ (items[1].text, bank.front().category);
+    EXPECT_EQ (find (items, "Tape Slap 120")->id, 2);
     EXPECT_EQ (find (items, "Static Between Stations")->id, 45);
+    int headings = 0, factoryItems = 0;
+
+    for (const auto& i : items)
+    {
+        if (i.text == "User")
+            break;
+
+        headings += i.isHeader ? 1 : 0;
+        factoryItems += i.isHeader ? 0 : 1;
+    }
+
+    EXPECT_EQ (headings, 6);
+    EXPECT_EQ (factoryItems, 45);
 
     const auto* user = find (items, "User");
     ASSERT_NE (user, nullptr);

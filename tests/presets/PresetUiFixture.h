@@ -54,21 +54,7 @@ public:
         menu->onPresetsChanged = [this] { ++presetsChanged; };
         menu->refreshCurrentName();
 
-        box.addItem ("Default", 1);
-        juce::String category;
-        const auto& bank = ostrel::presets::factoryPresetBank();
-
-        for (std::size_t i = 0; i < bank.size(); ++i)
-        {
-            if (category != bank[i].category)
-            {
-                category = bank[i].category;
-                box.addSectionHeading (category);
-            }
-
-            box.addItem (bank[i].name, (int) i + 2);
-        }
-
+        ostrel::presets::addFactoryItems (box);
         box.setSelectedId (1, juce::dontSendNotification);
         box.menu = menu.get();
         box.onChange = [this] { editorChangeHandler(); };
