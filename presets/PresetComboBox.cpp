@@ -139,7 +139,12 @@ void PresetComboBox::handleChoice (int id)
     }
 
     // The framework's combo box of this version leaves the focus with the
-    // closed popup.
+    // closed popup. A dialog the choice opened keeps it, though: grabbing
+    // the accessibility focus takes the keyboard too, and the typing would
+    // miss the name field.
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
     if (auto* handler = getAccessibilityHandler())
         handler->grabFocus();
 }

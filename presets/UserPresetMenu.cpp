@@ -242,6 +242,11 @@ void UserPresetMenu::showTextDialog (const juce::String& title, const juce::Stri
                    auto* field = w.getTextEditor (MenuText::nameField);
                    callback (field != nullptr ? field->getText() : juce::String());
                });
+
+    // The window would hand the keyboard to its first button; typing a name
+    // must go straight into the field (its text selected, so it is replaced).
+    if (auto* field = window->getTextEditor (MenuText::nameField))
+        field->grabKeyboardFocus();
 }
 
 void UserPresetMenu::showConfirm (const juce::String& title, const juce::String& message,

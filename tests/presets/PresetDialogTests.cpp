@@ -177,3 +177,22 @@ TEST_F (Dialogs, DestroyingTheMenuClosesItsDialogsWithoutTheirActions)
     EXPECT_TRUE (disk.files().empty());
     EXPECT_EQ (presetsChanged, 0);
 }
+
+TEST_F (Dialogs, APromptFromThePopupKeepsTheKeyboard)
+{
+    // The selector takes the focus back after its popup closes, but not
+    // from the dialog its choice just opened: the typing must go there.
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+    box.grabKeyboardFocus();
+    box.buildPopup();
+
+    box.handleChoice (10001);
+    ASSERT_NE (frontDialog(), nullptr);
+    EXPECT_TRUE (front().hasKeyboardFocus (true));
+    typeText (front(), "Typed");
+    pressAndSettle (front(), juce::KeyPress::returnKey);
+    EXPECT_EQ (menu->currentName, "Typed");
+    EXPECT_TRUE (openDialogs().empty());
+    owner.removeFromDesktop();
+}
