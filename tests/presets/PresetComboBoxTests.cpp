@@ -71,8 +71,15 @@ struct Selector : pendrel::test::PresetUiFixture
 {
     ~Selector() override { pendrel::test::closeAllDialogs(); }
 
-    /** Lets the asynchronous change notification arrive. */
+    /** Lets any asynchronous change notification arrive. */
     void settle() { pendrel::test::pumpMessages (30); }
+
+    /** Waits for the next change notification. */
+    void awaitChange()
+    {
+        const int seen = changes;
+        EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return changes > seen; }, 2000)) << "no change arrived";
+    }
 };
 } // namespace
 
@@ -234,7 +241,7 @@ TEST_F (Selector, ALoadedPresetIsShownTickedAndLeftForAnyFactoryPick)
     setPlain ("a_feedback", 12.0f);
     const auto programChanges = processor.programChangeCount.load();
     box.handleChoice (factoryId ("Tape Slap 120"));
-    settle();
+    awaitChange();
     EXPECT_EQ (processor.programChangeCount.load(), programChanges + 1);
     EXPECT_NE (plain ("a_feedback"), 12.0f);
     EXPECT_TRUE (menu->currentName.isEmpty());
@@ -255,7 +262,7 @@ TEST_F (Selector, AUserPresetNamedLikeAFactoryPresetGivesWayToIt)
     ASSERT_FLOAT_EQ (plain ("a_feedback"), 10.0f);
 
     box.handleChoice (factoryId ("Pad Wash"));
-    settle();
+    awaitChange();
     EXPECT_FLOAT_EQ (plain ("a_feedback"), 60.0f);
     EXPECT_EQ (processor.getCurrentProgram(), factoryId ("Pad Wash") - 1);
     EXPECT_TRUE (menu->currentName.isEmpty());
@@ -268,7 +275,7 @@ TEST_F (Selector, AUserPresetNamedLikeAFactoryPresetGivesWayToIt)
     box.handleChoice (10100);
     ASSERT_FLOAT_EQ (plain ("a_feedback"), 10.0f);
     box.handleChoice (1);
-    settle();
+    awaitChange();
     EXPECT_NE (plain ("a_feedback"), 10.0f);
 }
 

@@ -68,11 +68,13 @@ inline void typeText (juce::Component& window, const juce::String& text)
         pressKey (window, juce::KeyPress ((int) c, {}, c));
 }
 
-/** Presses a key and lets the dialog close and its action run. */
+/** Presses a key and, when it closes the dialog, waits until it has gone; its
+    action runs just before that. */
 inline void pressAndSettle (juce::Component& window, int keyCode)
 {
+    const juce::Component::SafePointer<juce::Component> pressed (&window);
     pressKey (window, juce::KeyPress (keyCode));
-    pumpMessages (50);
+    pumpUntil ([&] { return pressed == nullptr; }, 2000);
 }
 
 /** Removes every alert window a test left open (its callback sees result 0). */

@@ -164,7 +164,7 @@ TEST_F (Dialogs, DestroyingTheMenuClosesItsDialogsWithoutTheirActions)
     ASSERT_EQ (openDialogs().size(), 2u);
     const juce::Component::SafePointer<juce::AlertWindow> first (openDialogs()[0]), second (openDialogs()[1]);
 
-    // Answer yes to both, then go before the answers are delivered.
+    // Confirm the delete, then go before the answer is delivered.
     pressKey (*second, juce::KeyPress (juce::KeyPress::returnKey));
     box.menu = nullptr;
     menu.reset();
@@ -176,6 +176,28 @@ TEST_F (Dialogs, DestroyingTheMenuClosesItsDialogsWithoutTheirActions)
     EXPECT_TRUE (openDialogs().empty());
     EXPECT_TRUE (disk.files().empty());
     EXPECT_EQ (presetsChanged, 0);
+
+    // As the editor goes: its menu first, then the editor with its own look,
+    // which the dialogs were given.
+    {
+        juce::LookAndFeel_V4 look;
+        auto editor = std::make_unique<juce::Component>();
+        editor->setLookAndFeel (&look);
+        editor->setSize (400, 300);
+        auto adapter = processor.makeUserPresetAdapter();
+        adapter.folderOverride = {disk.folder};
+        auto editorMenu = std::make_unique<UserPresetMenu> (std::move (adapter), editor.get());
+        editorMenu->promptSave();
+        EXPECT_EQ (&front().getLookAndFeel(), &look);
+
+        editorMenu.reset();
+        editor->setLookAndFeel (nullptr);
+        editor.reset();
+    }
+
+    pumpMessages (50);
+    EXPECT_TRUE (openDialogs().empty());
+    EXPECT_TRUE (disk.files().empty());
 }
 
 TEST_F (Dialogs, APromptFromThePopupKeepsTheKeyboard)
