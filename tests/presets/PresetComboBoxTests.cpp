@@ -304,8 +304,10 @@ TEST_F (Selector, ShowingTheFolderCreatesItAndRevealsItOnce)
     const juce::String savedPath (std::getenv ("PATH"));
     ::setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
 
+    // The folder comes from the environment; no character of it may run.
     juce::File (disk.folder).deleteRecursively();
-    const auto folder = disk.folder + "/nested/Presets";
+    const auto pwned = disk.home.home().getChildFile ("PWNED").getFullPathName().toStdString();
+    const auto folder = disk.folder + "/x\"$(touch " + pwned + ")\"`touch " + pwned + "`/Presets";
     menu->adapter.folderOverride = {folder};
 
     box.handleChoice (10002);
@@ -319,6 +321,7 @@ TEST_F (Selector, ShowingTheFolderCreatesItAndRevealsItOnce)
 
     EXPECT_TRUE (juce::File (folder).isDirectory());
     EXPECT_EQ (logged, folder + "\n");
+    EXPECT_FALSE (juce::File (pwned).exists());
 
     // No place for presets at all: nothing is created or started.
     menu->adapter.folderOverride.clear();
