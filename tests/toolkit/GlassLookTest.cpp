@@ -198,6 +198,9 @@ TEST_F (GlassLook, DisabledButtonsAreDrawnWholeAtAThirdOfTheirOpacity)
 
 TEST_F (GlassLook, ToggledButtonsLetterInInk)
 {
+    ASSERT_EQ (tovik2::glass::glassFont (10.5f, true).getTypefacePtr()->getName(), "DejaVu Sans")
+        << "the pinned face (fonts-dejavu-core) is installed";
+
     juce::TextButton button ("MMMM");
     const auto textArea = juce::Rectangle<int> (20, 5, 80, 20);
 
