@@ -24,13 +24,18 @@ struct Stage : juce::Component
         setLookAndFeel (&look);
         setBounds (0, 0, 400, 400);
         setOpaque (false);
-        addToDesktop (0);
+
+        // Without a display the focused states are shown unfocused.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            addToDesktop (0);
+
         setVisible (true);
     }
 
     ~Stage() override
     {
-        removeFromDesktop();
+        if (isOnDesktop())
+            removeFromDesktop();
         setLookAndFeel (nullptr);
     }
 
