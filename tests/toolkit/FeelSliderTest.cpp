@@ -302,6 +302,28 @@ TEST_F (Feel, WheelNotchesAreOneGestureEndingAfterFourHundredQuietMilliseconds)
     EXPECT_NEAR (processor.valueOf ("ten"), 6.5f, 1e-4f) << "three steps of 5 % of the travel";
 }
 
+TEST_F (Feel, ASlowSmoothScrollKeepsItsGestureOpen)
+{
+    attach();
+    MouseEvents mouse (*slider);
+    const auto start = juce::Time::getCurrentTime();
+
+    // One step, a motion too small for a step 300 ms later, and the step it
+    // completes 300 ms after that: 600 ms after the first step, but never
+    // 400 ms without wheel motion.
+    for (const auto& [ms, delta] : {std::pair<int, float>{0, 0.07f}, {300, 0.04f}, {600, 0.04f}})
+    {
+        slider->mouseWheelMove (mouse.at (middle, mods::none, start + juce::RelativeTime::milliseconds (ms)),
+                                pendrel::test::smoothWheel (delta));
+        runTimer (300);
+    }
+
+    runTimer (600);
+    EXPECT_EQ (log->count (GestureLog::Kind::begin), 1);
+    EXPECT_EQ (log->count (GestureLog::Kind::value), 2);
+    EXPECT_EQ (log->count (GestureLog::Kind::end), 1);
+}
+
 TEST_F (Feel, ARepeatedWheelEventMovesOnce)
 {
     MouseEvents mouse (*slider);
