@@ -155,6 +155,21 @@ TEST_F (Coalescing, PausesSplitBurstsAndTouchesKeepThemTogether)
         log, (Log{"hook", "begin lin", "value lin 0.55", "end lin", "hook", "begin lin", "value lin 0.45", "end lin"}));
 }
 
+TEST_F (Coalescing, DetachEndsTheGestureAndTurnsTheCoalescerOff)
+{
+    coalescer->step (1, linear, false);
+    coalescer->detach();
+    EXPECT_FALSE (coalescer->isGestureOpen());
+
+    coalescer->step (1, linear, false); // neither the hook nor the host hears of it
+    coalescer->touch();
+    tick (500);
+    coalescer.reset(); // and the destructor ends nothing twice
+
+    EXPECT_EQ (log, (Log{"hook", "begin lin", "value lin 0.55", "end lin"}));
+    EXPECT_NEAR (valueOf (lin), 0.55f, 1e-6f);
+}
+
 TEST_F (Coalescing, RetargetingEndsTheOldGestureFirst)
 {
     FeelSpec steps;
