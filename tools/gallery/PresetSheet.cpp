@@ -8,81 +8,10 @@
 #include "processor/PluginProcessor.h"
 #include "tools/gallery/Gallery.h"
 
-#include <cstdlib>
 
-#include <dlfcn.h>
 
 namespace
 {
-/** JUCE looks up several window-manager atoms "only if they exist" and then
-    uses atom 0, which a bare X server without a window manager answers with
-    BadAtom, fatal under Xlib's default handler. The test programs intern
-    them before JUCE starts; this sheet, the gallery's first with desktop
-    windows, does the same on a connection kept open for the rest of the run.
-    Xlib is reached through the loader because JUCE itself loads it that way
-    and the gallery does not link it. */
-void internWindowManagerAtoms()
-{
-    static bool done = false;
-
-    if (done || std::getenv ("DISPLAY") == nullptr)
-        return;
-
-    done = true;
-    void* xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-
-    if (xlib == nullptr)
-        return;
-
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using Sync = int (*) (void*, int);
-    auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (xlib, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom> (::dlsym (xlib, "XInternAtom"));
-    auto sync = reinterpret_cast<Sync> (::dlsym (xlib, "XSync"));
-    void* display = openDisplay != nullptr ? openDisplay (nullptr) : nullptr;
-
-    if (display == nullptr || internAtom == nullptr || sync == nullptr)
-        return;
-
-    for (const char* name : {"WM_PROTOCOLS",
-                             "WM_DELETE_WINDOW",
-                             "WM_TAKE_FOCUS",
-                             "WM_STATE",
-                             "WM_CHANGE_STATE",
-                             "_NET_WM_PING",
-                             "_NET_WM_STATE",
-                             "_NET_WM_STATE_ABOVE",
-                             "_NET_WM_STATE_HIDDEN",
-                             "_NET_WM_STATE_SKIP_TASKBAR",
-                             "_NET_WM_STATE_FULLSCREEN",
-                             "_NET_WM_WINDOW_TYPE",
-                             "_NET_WM_WINDOW_TYPE_NORMAL",
-                             "_NET_WM_WINDOW_TYPE_DIALOG",
-                             "_NET_WM_WINDOW_TYPE_COMBO",
-                             "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-                             "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                             "_NET_WM_WINDOW_TYPE_UTILITY",
-                             "_NET_WM_PID",
-                             "_NET_WM_NAME",
-                             "_NET_WM_ICON",
-                             "_NET_FRAME_EXTENTS",
-                             "_NET_REQUEST_FRAME_EXTENTS",
-                             "_NET_ACTIVE_WINDOW",
-                             "_NET_SUPPORTED",
-                             "_NET_WORKAREA",
-                             "_MOTIF_WM_HINTS",
-                             "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                             "XdndAware",
-                             "UTF8_STRING",
-                             "CLIPBOARD",
-                             "TARGETS",
-                             "JUCEWindowID"})
-        internAtom (display, name, 0);
-
-    sync (display, 0);
-}
-
 using ostrel::presets::PresetComboBox;
 using ostrel::presets::UserPresetMenu;
 
@@ -217,7 +146,6 @@ void fillPresets (Stage& stage)
 
 PENDREL_GALLERY_SHEET ("presets")
 {
-    internWindowManagerAtoms();
     pendrel::gallery::ContactSheet sheet ("Preset selector and its popup (default look)", 760, 1280, 2);
     Stage stage;
     fillPresets (stage);
@@ -243,7 +171,6 @@ PENDREL_GALLERY_SHEET ("presets")
 
 PENDREL_GALLERY_SHEET ("preset-dialogs")
 {
-    internWindowManagerAtoms();
     pendrel::gallery::ContactSheet sheet ("Preset dialogs (default look)", 560, 240, 2);
     Stage stage;
     fillPresets (stage);
