@@ -1,63 +1,15 @@
+#include "tests/support/WindowManagerAtoms.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
-#include <cstdlib>
-
-namespace
-{
-/** JUCE looks up several window-manager atoms "only if they exist" and then
-    uses atom 0, which a bare X server without a window manager answers with
-    BadAtom (fatal under Xlib's default handler). Interning them first, on a
-    connection kept open for the whole run, makes the atoms exist. */
-Display* internWindowManagerAtoms()
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        return nullptr;
-
-    Display* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return nullptr;
-
-    const char* names[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
-                            "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
-                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-                            "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-                            "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_PID",
-                            "_NET_WM_NAME", "_NET_WM_ICON", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
-                            "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
-                            "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "XdndAware", "XdndEnter", "XdndLeave",
-                            "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection",
-                            "XdndTypeList", "XdndActionList", "XdndActionDescription", "XdndActionCopy",
-                            "XdndActionPrivate", "UTF8_STRING", "CLIPBOARD", "TARGETS", "XEMBED",
-                            "_XEMBED_INFO", "JUCEWindowID" };
-
-    for (const char* name : names)
-        XInternAtom (display, name, False);
-
-    XSync (display, False);
-    return display;
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    Display* atomKeeper = internWindowManagerAtoms();
-    int result = 0;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-
-    if (atomKeeper != nullptr)
-        XCloseDisplay (atomKeeper);
-
-    return result;
+    // Before the first window: see WindowManagerAtoms.
+    const pendrel::test::WindowManagerAtoms atoms;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
 }

@@ -196,6 +196,11 @@ GestureCoalescer::GestureCoalescer()
 
 GestureCoalescer::~GestureCoalescer()
 {
+    detach();
+}
+
+void GestureCoalescer::detach()
+{
     state->enabled = false;
     state->onBegin = nullptr;
     state->endGesture();

@@ -91,9 +91,14 @@ public:
 
     GestureCoalescer();
 
-    /** Ends an open gesture. Safe while a step of this coalescer is in progress
-        further up the stack. */
+    /** Ends an open gesture (see detach). Safe while a step of this coalescer
+        is in progress further up the stack. */
     ~GestureCoalescer();
+
+    /** Turns the coalescer off for good: later steps and touches do nothing,
+        the hook is dropped and an open gesture ends now. Owners call it when
+        they stop using the coalescer before they are destroyed. */
+    void detach();
 
     /** Chooses the parameter to step. A different parameter ends the gesture
         open on the previous one. */

@@ -3,6 +3,8 @@
 
 #include "tools/gallery/Gallery.h"
 
+#include "tests/support/WindowManagerAtoms.h"
+
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -13,7 +15,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    const pendrel::test::WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
+
+    // The same face on every machine, whatever else is installed.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("DejaVu Sans");
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     if (!folder.createDirectory())
