@@ -1,6 +1,6 @@
 #include "toolkit/ui/TooltipCardText.h"
 
-#include "toolkit/ui/TooltipCardFonts.h"
+#include "toolkit/glass/GlassLookAndFeel.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -14,7 +14,7 @@ juce::Font TooltipCardStyle::font (float height, bool bold) const
     if (fontProvider)
         return fontProvider (height, bold);
 
-    return detail::cardGlassFont (height, bold);
+    return glass::glassFont (height, bold);
 }
 } // namespace tovik2::ui
 
