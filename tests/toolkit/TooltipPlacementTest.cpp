@@ -17,16 +17,6 @@ namespace
 {
 const IntRect editorArea{0, 0, 1240, 840};
 
-Placement request (int w, int h, FloatRect anchor, IntRect area = editorArea)
-{
-    Placement p;
-    p.cardW = w;
-    p.cardH = h;
-    p.anchor = anchor;
-    p.area = area;
-    return p;
-}
-
 /** A slider's bands, as the look adds them. */
 void addBands (Placement& p, FloatRect slider, float band = 20.0f)
 {
@@ -60,25 +50,25 @@ TEST (TooltipPlacement, SolvesTheTypicalRequests)
         // In a row of sliders the sides are taken, and the spot above covers
         // the band: the candidate pushed past the band wins.
         const FloatRect slider{500, 400, 60, 60};
-        auto p = request (200, 60, slider);
+        Placement p{200, 60, slider, editorArea};
         addBands (p, slider);
         addNeighbour (p, {420, 400, 60, 60});
         addNeighbour (p, {580, 400, 60, 60});
         cases.push_back ({"band push", p, {430, 312, 200, 60}});
     }
-    cases.push_back ({"button above", request (200, 60, {500, 400, 80, 24}), {440, 332, 200, 60}});
+    cases.push_back ({"button above", Placement{200, 60, {500, 400, 80, 24}, editorArea}, {440, 332, 200, 60}});
     {
-        auto p = request (200, 60, {500, 400, 80, 24});
+        auto p = Placement{200, 60, {500, 400, 80, 24}, editorArea};
         p.preferBelow = true;
         cases.push_back ({"button prefers below", p, {440, 432, 200, 60}});
     }
-    cases.push_back ({"no room above", request (200, 60, {500, 10, 80, 24}), {440, 42, 200, 60}});
-    cases.push_back ({"right edge clamps", request (200, 60, {1200, 400, 30, 30}), {1034, 332, 200, 60}});
+    cases.push_back ({"no room above", Placement{200, 60, {500, 10, 80, 24}, editorArea}, {440, 42, 200, 60}});
+    cases.push_back ({"right edge clamps", Placement{200, 60, {1200, 400, 30, 30}, editorArea}, {1034, 332, 200, 60}});
     {
         // Over a panel the card may sit in an inner corner when every spot
         // next to the mouse would cover the square kept clear around it.
         // The four corners tie; the first one wins.
-        auto p = request (280, 120, {274, 174, 52, 52}, {0, 0, 600, 400});
+        auto p = Placement{280, 120, {274, 174, 52, 52}, {0, 0, 600, 400}};
         p.region = FloatRect (0, 0, 600, 400);
         p.avoids.push_back ({{230, 130, 140, 140}, 2.5f});
         cases.push_back ({"corner, tie to the first", p, {8, 8, 280, 120}});
@@ -93,11 +83,12 @@ TEST (TooltipPlacement, SolvesTheTypicalRequests)
         cases.push_back ({"corner, beyond the tie margin", wider, {312, 8, 280, 120}});
     }
     // Nothing fits: centred on the anchor on the roomier side, then clamped.
-    cases.push_back ({"no fit, below", request (280, 180, {100, 50, 50, 30}, {0, 0, 300, 200}), {6, 14, 280, 180}});
-    cases.push_back ({"no fit, above", request (280, 180, {100, 150, 50, 30}, {0, 0, 300, 200}), {6, 6, 280, 180}});
+    cases.push_back ({"no fit, below", Placement{280, 180, {100, 50, 50, 30}, {0, 0, 300, 200}}, {6, 14, 280, 180}});
+    cases.push_back ({"no fit, above", Placement{280, 180, {100, 150, 50, 30}, {0, 0, 300, 200}}, {6, 6, 280, 180}});
     // A tiny editor insets by a quarter of its smaller side (4, not 6).
-    cases.push_back ({"tiny area", request (4, 4, {0, 0, 1, 1}, {0, 0, 20, 16}), {9, 4, 4, 4}});
-    cases.push_back ({"fractional anchor", request (100, 30, {100.5f, 200.25f, 40, 40}), {70, 162, 101, 31}});
+    cases.push_back ({"tiny area", Placement{4, 4, {0, 0, 1, 1}, {0, 0, 20, 16}}, {9, 4, 4, 4}});
+    cases.push_back (
+        {"fractional anchor", Placement{100, 30, {100.5f, 200.25f, 40, 40}, editorArea}, {70, 162, 101, 31}});
 
     for (const auto& c : cases)
     {

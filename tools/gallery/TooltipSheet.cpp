@@ -96,16 +96,6 @@ juce::Image diagram (const Placement& p, float scale)
     return image;
 }
 
-Placement request (int w, int h, FloatRect anchor, juce::Rectangle<int> area)
-{
-    Placement p;
-    p.cardW = w;
-    p.cardH = h;
-    p.anchor = anchor;
-    p.area = area;
-    return p;
-}
-
 void addSlider (Placement& p, FloatRect slider, float weight)
 {
     if (weight >= 1.5f)
@@ -122,7 +112,7 @@ void addSlider (Placement& p, FloatRect slider, float weight)
 /** The placement over a large panel, as the card look builds it. */
 Placement overPanel (juce::Rectangle<int> panel, juce::Point<int> mouse, juce::Rectangle<int> area)
 {
-    auto p = request (240, 70, FloatRect (mouse.x - 26.0f, mouse.y - 26.0f, 52, 52), area);
+    auto p = Placement{240, 70, FloatRect (mouse.x - 26.0f, mouse.y - 26.0f, 52, 52), area};
     p.preferBelow = (float) mouse.y < panel.toFloat().getCentreY();
     p.region = panel.toFloat();
     p.avoids.push_back ({panel.toFloat(), 0.35f});
@@ -218,16 +208,16 @@ PENDREL_GALLERY_SHEET ("tooltips")
                    "outlines = candidates (bright = fits), green = chosen");
     {
         const FloatRect slider (500, 400, 60, 60);
-        auto p = request (200, 60, slider, {300, 250, 460, 300});
+        auto p = Placement{200, 60, slider, {300, 250, 460, 300}};
         addSlider (p, slider, 4.0f);
         addSlider (p, {420, 400, 60, 60}, 1.0f);
         addSlider (p, {580, 400, 60, 60}, 1.0f);
         sheet.add ("slider in a row: pushed past its band", diagram (p, 1.2f));
     }
     sheet.add ("button: above is preferred (below +0.03)",
-               diagram (request (200, 60, {500, 400, 80, 24}, {300, 250, 460, 300}), 1.2f));
+               diagram (Placement{200, 60, {500, 400, 80, 24}, {300, 250, 460, 300}}, 1.2f));
     {
-        auto p = request (200, 60, {500, 400, 80, 24}, {300, 250, 460, 300});
+        auto p = Placement{200, 60, {500, 400, 80, 24}, {300, 250, 460, 300}};
         p.preferBelow = true;
         sheet.add ("preferBelow: below wins", diagram (p, 1.2f));
     }
@@ -236,17 +226,17 @@ PENDREL_GALLERY_SHEET ("tooltips")
     sheet.add ("large panel, mouse in its lower half: above",
                diagram (overPanel ({100, 100, 800, 500}, {500, 480}, {0, 0, 1000, 700}), 0.32f));
     {
-        auto p = request (280, 120, {274, 174, 52, 52}, {0, 0, 600, 400});
+        auto p = Placement{280, 120, {274, 174, 52, 52}, {0, 0, 600, 400}};
         p.region = FloatRect (0, 0, 600, 400);
         p.avoids.push_back ({{230, 130, 140, 140}, 2.5f});
         sheet.add ("no room beside the mouse: inner corner, tie to the first", diagram (p, 0.6f));
     }
     sheet.add ("nothing fits: centred, roomier side, clamped",
-               diagram (request (280, 180, {100, 50, 50, 30}, {0, 0, 300, 200}), 0.9f));
+               diagram (Placement{280, 180, {100, 50, 50, 30}, {0, 0, 300, 200}}, 0.9f));
     sheet.add ("tiny editor: inset is a quarter of the smaller side",
-               diagram (request (4, 4, {0, 0, 1, 1}, {0, 0, 20, 16}), 6.0f));
+               diagram (Placement{4, 4, {0, 0, 1, 1}, {0, 0, 20, 16}}, 6.0f));
     sheet.add ("near the right edge: clamped",
-               diagram (request (200, 60, {1200, 400, 30, 30}, {900, 250, 340, 300}), 1.0f));
+               diagram (Placement{200, 60, {1200, 400, 30, 30}, {900, 250, 340, 300}}, 1.0f));
 
     return sheet.toImage();
 }
