@@ -1,39 +1,14 @@
-#include "toolkit/ui/TooltipCardWindow.h"
-
 #include "tests/toolkit/TooltipTestSupport.h"
 
 #include <gtest/gtest.h>
 
+using pendrel::test::DrivenWindow;
+using pendrel::test::TipComponent;
 using tovik2::ui::TooltipCardWindow;
 using tovik2::ui::detail::parseCard;
 
 namespace
 {
-/** A card window whose clock, pointer, buttons and foreground the test sets. */
-class DrivenWindow : public TooltipCardWindow
-{
-public:
-    using TooltipCardWindow::countsAsForeground;
-    using TooltipCardWindow::pressedOn;
-    using TooltipCardWindow::TooltipCardWindow;
-
-    juce::uint32 now = 100000;
-    juce::Point<float> pointer{100.0f, 100.0f};
-    bool buttonDown = false, foreground = true, plugin = false, overOwnWindow = false;
-
-protected:
-    juce::uint32 nowMs() const override { return now; }
-    juce::Point<float> pointerPosition() const override { return pointer; }
-    bool anyMouseButtonDown() const override { return buttonDown; }
-    bool processInForeground() const override { return foreground; }
-    bool runsAsPlugin() const override { return plugin; }
-    bool pointerOverOwnWindow (juce::Point<float>) const override { return overOwnWindow; }
-};
-
-class TipComponent : public juce::Component, public juce::SettableTooltipClient
-{
-};
-
 /** An editor with a few controls that have tips. */
 struct Face
 {

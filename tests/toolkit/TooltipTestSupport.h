@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ui/TooltipCardText.h"
+#include "toolkit/ui/TooltipCardWindow.h"
 
 namespace pendrel::test
 {
@@ -18,6 +18,31 @@ inline tovik2::ui::TooltipCardStyle pinnedStyle()
     style.fontProvider = pinnedFont;
     return style;
 }
+
+/** A card window whose clock, pointer, buttons and foreground the test sets. */
+class DrivenWindow : public tovik2::ui::TooltipCardWindow
+{
+public:
+    using tovik2::ui::TooltipCardWindow::countsAsForeground;
+    using tovik2::ui::TooltipCardWindow::pressedOn;
+    using tovik2::ui::TooltipCardWindow::TooltipCardWindow;
+
+    juce::uint32 now = 100000;
+    juce::Point<float> pointer{100.0f, 100.0f};
+    bool buttonDown = false, foreground = true, plugin = false, overOwnWindow = false;
+
+protected:
+    juce::uint32 nowMs() const override { return now; }
+    juce::Point<float> pointerPosition() const override { return pointer; }
+    bool anyMouseButtonDown() const override { return buttonDown; }
+    bool processInForeground() const override { return foreground; }
+    bool runsAsPlugin() const override { return plugin; }
+    bool pointerOverOwnWindow (juce::Point<float>) const override { return overOwnWindow; }
+};
+
+class TipComponent : public juce::Component, public juce::SettableTooltipClient
+{
+};
 
 /** Text from UTF-8 source bytes. */
 inline juce::String utf8 (const char* text)
