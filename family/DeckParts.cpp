@@ -66,6 +66,10 @@ void DeckPart::patch (juce::Graphics& g, const juce::Component& component, const
         return;
     const float x = (float) result.x - (float) (component.getX() - deckArea.getX()) * a;
     const float y = (float) result.y - (float) (component.getY() - deckArea.getY()) * a;
+    // A patch is a piece of the deck: it must cover it fully, whatever colour the parent painted
+    // with last (a child inherits it, and images are drawn with its opacity).
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
     art::drawArtImage (g, result.image, a, x, y);
 }
 

@@ -35,6 +35,9 @@ void Rebake::drawDeck (juce::Graphics& g, const juce::String& artSet, juce::Rect
                             juce::roundToInt ((float) area.getHeight() * a)};
     const juce::uint32 time = now();
     const auto whole = area.toFloat();
+    // The deck is opaque whatever colour the owner painted with before (images take its opacity).
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
 
     // During a live resize every paint has a new size: stretch the old picture and bake nothing
     // until the size has rested.

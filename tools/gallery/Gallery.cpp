@@ -114,6 +114,9 @@ juce::Image ContactSheet::toImage() const
                                           (float) cellHeight / (float) pic.getHeight());
             const auto w = juce::roundToInt ((float) pic.getWidth() * fit);
             const auto h = juce::roundToInt ((float) pic.getHeight() * fit);
+            // Images are drawn with the current colour's opacity: the frame's faint white would
+            // otherwise fade every picture.
+            g.setOpacity (1.0f);
             g.drawImage (pic, pictureArea.getCentreX() - w / 2, pictureArea.getCentreY() - h / 2, w, h, 0, 0,
                          pic.getWidth(), pic.getHeight());
         }
