@@ -75,19 +75,25 @@ inline void forgetArtCaches()
     Store::holdersChanged (editors, instances);
 }
 
-/** A borderless window on the (virtual) desktop holding one component at its origin, driven by
-    synthetic mouse events through its peer, as the windowing system would. */
+/** A borderless window on the (virtual) desktop, driven by synthetic mouse events through its
+    peer, as the windowing system would drive it. */
 class TestWindow
 {
 public:
-    explicit TestWindow (juce::Component& content, juce::Rectangle<int> bounds = {40, 40, 400, 300})
+    explicit TestWindow (juce::Rectangle<int> bounds = {40, 40, 400, 300})
     {
         window.setBounds (bounds);
-        window.addAndMakeVisible (content);
         window.addToDesktop (0);
         window.setVisible (true);
         pumpUntil ([this] { return window.getPeer() != nullptr && window.isShowing(); }, 2000);
         pumpMessages (50);
+    }
+
+    /** Puts a component into the window at its own position. */
+    void add (juce::Component& content)
+    {
+        window.addAndMakeVisible (content);
+        pumpMessages (20);
     }
 
     ~TestWindow()
