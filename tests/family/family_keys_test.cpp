@@ -29,18 +29,6 @@ juce::Component& asComponent (juce::Component& c)
     return c;
 }
 
-/** The colour of the most opaque pixel (unpremultiplied) and its alpha: the caption's own colour
-    where a glyph covers whole pixels. */
-juce::Colour inkColour (const juce::Image& image)
-{
-    juce::Colour best = juce::Colours::transparentBlack;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (const auto c = image.getPixelAt (x, y); c.getAlpha() > best.getAlpha())
-                best = c;
-    return best;
-}
-
 ::testing::AssertionResult sameColour (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     const int d = std::max (

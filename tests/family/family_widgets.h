@@ -51,6 +51,18 @@ inline const Store::ArtSet::Region& regionOf (const Store::ArtSet& set, const ju
     return found != set.regions.end() ? found->second : none;
 }
 
+/** The colour of the most opaque pixel (unpremultiplied): a caption's own colour where a glyph
+    covers whole pixels. */
+inline juce::Colour inkColour (const juce::Image& image)
+{
+    juce::Colour best = juce::Colours::transparentBlack;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getAlpha() > best.getAlpha())
+                best = c;
+    return best;
+}
+
 /** Waits until the store has no work left and its repaints are delivered. */
 inline void settleStore()
 {

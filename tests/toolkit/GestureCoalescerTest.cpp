@@ -1,5 +1,6 @@
 #include "toolkit/ui/GestureCoalescer.h"
 
+#include "tests/support/TestProcessor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,46 +14,16 @@ using tovik2::ui::GestureCoalescer;
 
 namespace
 {
-/** A processor with two parameters and an undo manager, as a plug-in has. */
-class TestProcessor : public juce::AudioProcessor
+/** Two parameters: one on 0..1 and one on 0..100. */
+juce::AudioProcessorValueTreeState::ParameterLayout coalescerLayout()
 {
-public:
-    TestProcessor()
-        : state (*this, &undo, "STATE", makeLayout())
-    {
-        undo.clearUndoHistory();
-    }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"lin", 1}, "Linear",
-                                                                 juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"fixed", 1}, "Fixed",
-                                                                 juce::NormalisableRange<float> (0.0f, 100.0f), 12.3f));
-        return layout;
-    }
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::UndoManager undo;
-    juce::AudioProcessorValueTreeState state;
-};
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"lin", 1}, "Linear",
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"fixed", 1}, "Fixed",
+                                                             juce::NormalisableRange<float> (0.0f, 100.0f), 12.3f));
+    return layout;
+}
 
 /** The fixture: a coalescer on a fake clock, and a record of everything the
     host would hear, with an optional reaction to one kind of event. */
@@ -111,7 +82,7 @@ protected:
 
     float valueOf (const juce::RangedAudioParameter& p) const { return p.convertFrom0to1 (p.getValue()); }
 
-    TestProcessor processor;
+    pendrel::test::TestProcessor processor{coalescerLayout()};
     juce::RangedAudioParameter& lin = *processor.state.getParameter ("lin");
     juce::RangedAudioParameter& fixed = *processor.state.getParameter ("fixed");
     std::unique_ptr<GestureCoalescer> coalescer = std::make_unique<GestureCoalescer>();
