@@ -157,6 +157,16 @@ TEST (DeckParts, PressedCaptionsSinkByWholeDevicePixels)
     }
 }
 
+TEST (DeckParts, TextWidthCountsTrailingSpaces)
+{
+    const auto font = Store::getInstance().font (14.0f, 0, 0.0f);
+    const float word = draw::textWidth (font, "Tap");
+    EXPECT_GT (word, 10.0f);
+    EXPECT_GT (draw::textWidth (font, "Tap  "), word + 4.0f);
+    EXPECT_NEAR (draw::textWidth (font, "Tap"), font.getStringWidthFloat ("Tap"), 0.5f);
+    EXPECT_FLOAT_EQ (draw::textWidth (font, {}), 0.0f);
+}
+
 TEST (DeckParts, FocusShowsOnTheFocusedComponentOrWhenForced)
 {
     juce::Component cap;

@@ -142,6 +142,15 @@ TEST (FamilyKeyBay, ArrowKeysMoveTheLightOfASingleBay)
 
     Bay multiple (KeyBay::multiple);
     EXPECT_FALSE (multiple.bay.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+
+    // A right press on a cap goes to the bay's owner with that cap, and lights nothing.
+    juce::Component* pressed = nullptr;
+    single.bay.onContextClick = [&pressed] (juce::Component& cap, const juce::MouseEvent&) { pressed = &cap; };
+    const auto* cap = single.bay.caps[2].get();
+    window.click (cap->getBounds().getCentre().toFloat() + single.bay.getPosition().toFloat(),
+                  juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (pressed, cap);
+    EXPECT_EQ (single.bay.litMask, 1);
 }
 
 TEST (FamilyKeyBay, KeyStylesCoverEveryCapOnceSet)
