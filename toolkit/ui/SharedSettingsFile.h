@@ -175,6 +175,7 @@ private:
 
     juce::PropertiesFile* openFile();
     bool lockedReload (juce::PropertiesFile& file, bool moveAsideIfDamaged);
+    bool save (const juce::StringPairArray& entries);
     bool transaction (const std::function<juce::NamedValueSet (const Entries&)>& change);
 
     juce::CriticalSection lock;
