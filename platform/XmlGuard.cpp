@@ -170,9 +170,14 @@ private:
     }
 
     /** The parser's whitespace skip: blanks, comments and processing
-        instructions. Stops on the first other byte. */
-    Step skipSpace()
+        instructions. Stops on the first other byte. In an element's content
+        a byte the locale might call a blank is harmless, since the parser
+        reads it as text either way, unless an instruction was skipped on the
+        way (see readContent). */
+    Step skipSpace (bool inContent = false)
     {
+        bool skippedInstruction = false;
+
         for (;;)
         {
             while (position < text.size() && isPlainSpace ((unsigned char) text[position]))
@@ -182,7 +187,7 @@ private:
                 return Step::end;
 
             if (isLocaleDependent ((unsigned char) text[position]))
-                return refuse (XmlVerdict::malformed);
+                return inContent && !skippedInstruction ? Step::ok : refuse (XmlVerdict::malformed);
 
             if (text[position] == '<' && startsWith (position, "<!--"))
             {
@@ -197,6 +202,7 @@ private:
                 if (skipPast (position + 2, "?>") == Step::refused)
                     return Step::refused;
 
+                skippedInstruction = true;
                 continue;
             }
 
@@ -407,7 +413,7 @@ private:
     {
         const auto before = position;
 
-        if (skipSpace() != Step::ok)
+        if (skipSpace (true) != Step::ok)
             return refuse (XmlVerdict::malformed); // the parser: unmatched tags
 
         if (text[position] == '<')

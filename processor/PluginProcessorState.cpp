@@ -109,11 +109,14 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
     auto loadedA = takeSlotChild (loaded, slotAType);
     auto loadedB = takeSlotChild (loaded, slotBType);
 
+    namespace shown = ostrel::presets::ShownPresetAttributes;
     const auto isParameter = [this] (const juce::String& id) { return parameters.getParameter (id) != nullptr; };
+    const juce::Array<juce::Identifier> rootAttributes { slotIsBProperty, programProperty, dspRevisionProperty,
+                                                         shown::index, shown::userPreset, shown::check };
 
     for (auto* tree : { &loaded, &loadedA, &loadedB })
         if (tree->isValid())
-            pendrel::dropUnusedStateContent (*tree, isParameter);
+            pendrel::dropUnusedStateContent (*tree, isParameter, rootAttributes);
 
     sanitiseParamValues (loaded);
 
@@ -140,7 +143,6 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
     dspRevision = juce::jlimit (0, newestDspRevision, (int) loaded.getProperty (dspRevisionProperty, 0));
     loaded.removeProperty (dspRevisionProperty, nullptr);
 
-    namespace shown = ostrel::presets::ShownPresetAttributes;
     int shownIndex = -1;
     juce::String shownName;
 

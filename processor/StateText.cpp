@@ -58,8 +58,28 @@ std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text)
     return ostrel::platform::parseGuardedXml (text, StateTextLimits::xml());
 }
 
-void dropUnusedStateContent (juce::ValueTree& tree, const std::function<bool (const juce::String&)>& isParameter)
+namespace
 {
+/** Removes every property whose name is not in the list. */
+void keepOnlyProperties (juce::ValueTree tree, const juce::Array<juce::Identifier>& names)
+{
+    juce::Array<juce::Identifier> unused;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (!names.contains (tree.getPropertyName (i)))
+            unused.add (tree.getPropertyName (i));
+
+    for (const auto& name : unused)
+        tree.removeProperty (name, nullptr);
+}
+} // namespace
+
+void dropUnusedStateContent (juce::ValueTree& tree, const std::function<bool (const juce::String&)>& isParameter,
+                             const juce::Array<juce::Identifier>& rootAttributes)
+{
+    static const juce::Identifier valueProperty{"value"};
+    keepOnlyProperties (tree, rootAttributes);
+
     const int count = tree.getNumChildren();
     std::vector<bool> keep ((size_t) count, false);
     std::set<juce::String> laterParams;
@@ -74,6 +94,9 @@ void dropUnusedStateContent (juce::ValueTree& tree, const std::function<bool (co
         {
             const auto id = child.getProperty (idProperty).toString();
             keep[(size_t) i] = isParameter (id) && laterParams.insert (id).second;
+
+            if (keep[(size_t) i])
+                keepOnlyProperties (tree.getChild (i), {idProperty, valueProperty});
         }
         else if (child.hasType (controllerType))
         {

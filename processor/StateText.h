@@ -33,14 +33,17 @@ std::string_view stateTextFromBlob (const void* data, int sizeInBytes);
 std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text);
 
 /** Removes from a loaded state tree (the live tree, its slot wrappers already
-    taken, or a slot tree) what the state never uses and what would reach the
-    parameters by another way than a "PARAM" child: every direct child that is
-    neither a "PARAM" nor the first "Controller", every "PARAM" whose "id"
-    names no parameter (`isParameter` says which do), every "PARAM" but the
-    last of each identifier (the last is the one the parameter tree applies),
-    and an "id" on the "Controller" (the parameter tree attaches a child of
-    any type by its "id"). */
-void dropUnusedStateContent (juce::ValueTree& tree, const std::function<bool (const juce::String&)>& isParameter);
+    taken, or a slot tree) what the state never uses, so that a save does not
+    carry it three times, and what would reach the parameters by another way
+    than a "PARAM" child: root attributes other than `rootAttributes`, every
+    direct child that is neither a "PARAM" nor the first "Controller", every
+    "PARAM" whose "id" names no parameter (`isParameter` says which do),
+    every "PARAM" but the last of each identifier (the last is the one the
+    parameter tree applies), attributes of a "PARAM" other than "id" and
+    "value", and an "id" on the "Controller" (the parameter tree attaches a
+    child of any type by its "id"). */
+void dropUnusedStateContent (juce::ValueTree& tree, const std::function<bool (const juce::String&)>& isParameter,
+                             const juce::Array<juce::Identifier>& rootAttributes);
 
 /** Whether a blob holding this tree can be loaded again, with room for what a
     save adds to it (the parameters missing from it, the root's labels). */
