@@ -2,7 +2,7 @@
 // through that used to put NaN into the parameters or could not be saved and
 // loaded again.
 
-#include "processor/PluginProcessor.h"
+#include "StateTestSupport.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +12,8 @@
 
 namespace
 {
-juce::MemoryBlock saveState (TolvaneDelayAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void loadState (TolvaneDelayAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
+using pendrel::test::loadState;
+using pendrel::test::saveState;
 
 /** A blob around any text, as a hand-made project file would hold it. */
 juce::MemoryBlock blobOfText (const std::string& text)
