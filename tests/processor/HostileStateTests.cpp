@@ -141,8 +141,12 @@ TEST (HostileState, WhatIsAcceptedIsCleanAndLoadsAgain)
             continue;
         }
 
+        bool finite = true;
+
         for (auto* param : p->getParameters())
-            ASSERT_TRUE (std::isfinite (param->getValue())) << c.name << ": " << param->getName (64);
+            finite = finite && std::isfinite (param->getValue());
+
+        EXPECT_TRUE (finite) << c.name;
 
         if (c.check != nullptr)
             c.check (*p);
@@ -153,7 +157,10 @@ TEST (HostileState, WhatIsAcceptedIsCleanAndLoadsAgain)
 
         TolvaneDelayAudioProcessor reopened;
         loadState (reopened, saved);
-        ASSERT_EQ (reopened.stateLoadedCount.load(), 1) << c.name;
+        EXPECT_EQ (reopened.stateLoadedCount.load(), 1) << c.name;
+
+        if (reopened.stateLoadedCount.load() != 1)
+            continue;
 
         for (int i = 0; i < p->getParameters().size(); ++i)
             EXPECT_EQ (reopened.getParameters()[i]->getValue(), p->getParameters()[i]->getValue()) << c.name;
