@@ -131,6 +131,42 @@ TEST (XmlGuard, ReadsTheTextAsTheParserDoes)
     }
 }
 
+TEST (XmlGuard, AgreesWithTheParserOnRandomMarkup)
+{
+    // Pieces of every construct whose end the two must find alike.
+    const char* pieces[] = {"<a>", "</a>", "<b/>",  "<?x", "?>", "<!--", "-->", "<![CDATA[", "]]>", "\"",  "'",
+                            " c=", "=",    "&amp;", "&x;", "x",  " ",    ">",   "<",         "/>",  "<a ", "\xC3\xA9"};
+    juce::Random random (22);
+    int accepted = 0;
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        std::string text = "<r>";
+        const int count = 2 + random.nextInt (24);
+
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.nextInt ((int) std::size (pieces))];
+
+        if (random.nextBool())
+            text += "</r>";
+
+        const auto scan = scanXml (text);
+
+        if (!scan.ok())
+            continue;
+
+        ++accepted;
+        const auto parsed = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+        // The parser may still refuse a text (it reports errors the guard
+        // need not see); what it builds has exactly the elements counted.
+        if (parsed != nullptr)
+            EXPECT_EQ (elementsIn (*parsed), scan.elements) << text;
+    }
+
+    EXPECT_GT (accepted, 100) << "the pieces make texts the guard accepts too";
+}
+
 TEST (XmlGuard, TotalsAndSizeAreBounded)
 {
     using Limits = ostrel::platform::XmlLimits;
