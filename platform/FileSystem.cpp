@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -152,6 +153,12 @@ ReadStatus readRegularFile (const std::string& path, std::size_t limit, bool who
 
 bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames)
 {
+    return listFolder (folder, names, maxNames, nullptr, std::numeric_limits<std::size_t>::max());
+}
+
+bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames,
+                 const std::function<bool (const std::string&)>& keep, std::size_t maxNamesRead)
+{
     names.clear();
 
     if (folder.empty())
@@ -170,7 +177,7 @@ bool listFolder (const std::string& folder, std::vector<std::string>& names, std
         return false;
     }
 
-    while (names.size() < maxNames)
+    for (std::size_t read = 0; names.size() < maxNames && read < maxNamesRead; ++read)
     {
         errno = 0;
         const dirent* entry = ::readdir (dir);
@@ -178,10 +185,10 @@ bool listFolder (const std::string& folder, std::vector<std::string>& names, std
         if (entry == nullptr)
             break; // the end, or an error: keep what was found
 
-        const std::string name (entry->d_name);
+        std::string name (entry->d_name);
 
-        if (name != "." && name != "..")
-            names.push_back (name);
+        if (name != "." && name != ".." && (keep == nullptr || keep (name)))
+            names.push_back (std::move (name));
     }
 
     ::closedir (dir);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ ReadStatus readRegularFile (const std::string& path, std::size_t limit, bool who
     file system returns them in. At most `maxNames` names are collected.
     False when the folder cannot be opened. */
 bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames);
+
+/** listFolder for the names that `keep` accepts: the others are read but
+    neither collected nor counted, so clutter cannot push a wanted name out.
+    Reading stops after `maxNamesRead` names, which keeps a scan of a huge
+    folder finite. */
+bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames,
+                 const std::function<bool (const std::string&)>& keep, std::size_t maxNamesRead);
 
 /** Creates the folder and every missing folder above it (mode 0777 minus the
     umask). True when the path is a folder afterwards. */

@@ -13,6 +13,16 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 constexpr double halfPi = 0.5 * pi;
 
+/** Sample rates below this are no rate a host can mean (the coefficients
+    they give are not finite); they count as no valid rate. */
+constexpr double minimumSampleRate = 1000.0;
+
+/** Whether a host's sample rate is one to prepare for. */
+inline bool isUsableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate >= minimumSampleRate;
+}
+
 /** A clamp that never lets NaN through: a NaN input lands on the lower bound.
     std::clamp and juce::jlimit both return NaN for a NaN input. */
 template <typename T>

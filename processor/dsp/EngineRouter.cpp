@@ -30,11 +30,18 @@ constexpr int32_t modePingPong = 1;
 constexpr int32_t modeSerial = 2;
 constexpr int32_t modeMidSide = 3;
 
-/** Copies the samples with every infinity and NaN replaced by 0. */
+/** The engines limit their input to the same range (+80 dBFS, far beyond any
+    real material); the dry path, the mid/side sums and the trims stay finite
+    below it. */
+constexpr float inputLimit = 1e4f;
+
+/** Copies the samples with every infinity and NaN replaced by 0 and the rest
+    held inside the input limit. */
 void copyCleaned (const float* source, float* destination, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-        destination[i] = dspmath::isNonFinite (source[i]) ? 0.0f : source[i];
+        destination[i] =
+            dspmath::isNonFinite (source[i]) ? 0.0f : dspmath::clampSafe (source[i], -inputLimit, inputLimit);
 }
 
 void addInPlace (float* destination, const float* source, int count) noexcept
@@ -61,9 +68,9 @@ bool EngineRouter::prepare (double newSampleRate, int newBlockSize)
 {
     blockSize = 0;
 
-    // A host that reports no usable rate gets the engines' fallback, not NaN
-    // coefficients.
-    sampleRate = std::isfinite (newSampleRate) && newSampleRate > 0.0 ? newSampleRate : fallbackSampleRate;
+    // A host that reports no usable rate (none, not finite, or a few hertz)
+    // gets the engines' fallback, not NaN coefficients.
+    sampleRate = dspmath::isUsableSampleRate (newSampleRate) ? newSampleRate : fallbackSampleRate;
     const int size = std::max (newBlockSize, minimumBlockSize);
 
     // The engines report a failed allocation by staying unprepared.

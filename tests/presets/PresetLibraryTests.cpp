@@ -130,17 +130,34 @@ TEST (PresetListing, IsBounded)
     EXPECT_EQ (t.library.list().size(), 1000u);
 }
 
-TEST (PresetListing, LooksAtNoMoreThan2000EntriesPerFolder)
+TEST (PresetListing, ClutterNeitherHidesNorDuplicatesPresets)
 {
     PresetTestFolder t;
 
+    // Sorted before and after the presets, more than any per-folder bound.
     for (int i = 0; i < 2500; ++i)
-        t.write ("junk" + std::to_string (10000 + i), "");
+    {
+        t.write ("Junk" + std::to_string (10000 + i), "");
+        t.write ("zjunk" + std::to_string (10000 + i) + ".txt", "");
+    }
 
     t.writePreset ("a.ospreset", "first");
-    t.writePreset ("zz.ospreset", "last"); // sorts after all the junk
+    t.writePreset ("Mellow.ospreset", "Mellow");
+    t.writePreset ("zz.ospreset", "last");
 
-    EXPECT_EQ (names (t.library.list()), (std::vector<std::string>{"first"}));
+    EXPECT_EQ (names (t.library.list()), (std::vector<std::string>{"first", "last", "Mellow"}));
+
+    PresetEntry entry;
+    ASSERT_TRUE (t.library.findPresetByName ("mellow", entry));
+    EXPECT_EQ (entry.path, t.path ("Mellow.ospreset"));
+
+    // The same-name check sees it too: saving another letter case asks, and
+    // replacing writes into the one file.
+    std::string saved;
+    EXPECT_EQ (t.library.savePreset ({"Tvd1", "MELLOW", {{"a_time", 0.9f}}, {}}, false, saved).code, 11);
+    ASSERT_TRUE (t.library.savePreset ({"Tvd1", "MELLOW", {{"a_time", 0.9f}}, {}}, true, saved).ok());
+    EXPECT_EQ (t.files().count ("MELLOW.ospreset"), 0u);
+    EXPECT_EQ (names (t.library.list()), (std::vector<std::string>{"first", "last", "MELLOW"}));
 }
 
 TEST (PresetListing, NoFolderMeansNoEntries)

@@ -1,20 +1,11 @@
-#include "processor/PluginProcessor.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock saveState (TolvaneDelayAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void loadState (TolvaneDelayAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
+using pendrel::test::loadState;
+using pendrel::test::saveState;
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {

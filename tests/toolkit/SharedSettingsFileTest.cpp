@@ -318,7 +318,9 @@ TEST_F (SharedSettings, UnreadableFileIsMovedAsideByTheNextWrite)
     EXPECT_TRUE (file.existsAsFile()) << "a reload alone moves nothing";
 
     ASSERT_TRUE (settings.setValue ("reduceVisualEffects", true));
-    EXPECT_EQ (file.getSiblingFile ("OstrelUI.settings.bad").loadFileAsString(),
+    EXPECT_EQ (file.getSiblingFile ("OstrelUI.settings.bad").loadFileAsString(), "an older damaged file")
+        << "a file moved aside earlier is never replaced";
+    EXPECT_EQ (file.getSiblingFile ("OstrelUI.settings.bad.2").loadFileAsString(),
                "<PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"");
     EXPECT_EQ (onDisk (file, "reduceVisualEffects"), "1");
 
