@@ -19,9 +19,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 }
 } // namespace
 
-TestProcessor::TestProcessor()
+TestProcessor::TestProcessor() : TestProcessor (makeLayout()) {}
+
+TestProcessor::TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : undoGuard{&undo, &stateLock}
-    , state (*this, &undo, "STATE", makeLayout())
+    , state (*this, &undo, "STATE", std::move (layout))
 {
     undo.clearUndoHistory();
 }

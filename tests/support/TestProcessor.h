@@ -22,6 +22,9 @@ class TestProcessor : public juce::AudioProcessor, public ostrel::GuardedUndoOwn
 public:
     TestProcessor();
 
+    /** The same processor with a parameter layout of the test's own. */
+    explicit TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
     /** A parameter by id (asserts that it exists). */
     juce::RangedAudioParameter& parameter (const juce::String& id);
 
