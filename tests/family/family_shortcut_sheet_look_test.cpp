@@ -133,14 +133,15 @@ TEST (FamilyShortcutLook, KeyColumnsAreMeasuredAndClamped)
     const auto shortKeys = sections ({2}, "Z");
     const juce::String longKey = "Drag the lane rail while holding every modifier key there is";
     const auto longKeys = sections ({2}, longKey);
-    const auto medium = sections ({2}, "CMD SHIFT Z");
+    const auto medium = sections ({2}, "Drag the time readout");
 
     ASSERT_GT (measured (longKey), 260);
     EXPECT_EQ (ShortcutSheetLook::keyColumnWidth (shortKeys, 0, 2), 110);
     EXPECT_EQ (ShortcutSheetLook::keyColumnWidth (longKeys, 0, 2), 240);
-    const int mediumWidth = measured ("CMD SHIFT Z") + 20;
+    const int mediumWidth = measured ("Drag the time readout") + 20;
     ASSERT_GT (mediumWidth, 110) << "a key text wide enough to show the measuring";
-    EXPECT_EQ (ShortcutSheetLook::keyColumnWidth (medium, 0, 2), std::min (240, mediumWidth));
+    ASSERT_LT (mediumWidth, 240);
+    EXPECT_EQ (ShortcutSheetLook::keyColumnWidth (medium, 0, 2), mediumWidth);
 
     // A key cut at its column ends in an ellipsis and never reaches the description.
     ShortcutSheetLook look{ostrel::family::Theme()};
