@@ -87,7 +87,16 @@ public:
         const int cardWidth =
             juce::jlimit (narrowestCard, std::max (narrowestCard, std::min (widestCard, sheet.getWidth())), wanted);
         const int listWidth = std::max (0, cardWidth - 2 * padding - (scrolls ? scrollAllowance : 0));
-        const int viewportHeight = scrolls ? listLimit : y;
+        int viewportHeight = y;
+
+        if (scrolls)
+        {
+            // End on a row boundary: a row cut in half at rest reads as a fault.
+            viewportHeight = std::min (listLimit, rowHeight);
+            for (const auto& row : result.rows)
+                if (row.bounds.getBottom() <= listLimit)
+                    viewportHeight = std::max (viewportHeight, row.bounds.getBottom());
+        }
 
         for (auto& row : result.rows)
             row.bounds.setWidth (listWidth);
