@@ -19,7 +19,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 }
 } // namespace
 
-TestProcessor::TestProcessor() : TestProcessor (makeLayout()) {}
+TestProcessor::TestProcessor()
+    : TestProcessor (makeLayout())
+{
+}
 
 TestProcessor::TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : undoGuard{&undo, &stateLock}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using tovik2::ui::ShortcutList;
 using tovik2::ui::ShortcutSheet;
 using tovik2::ui::ShortcutSheetLook;
