@@ -48,6 +48,10 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
+    // ctest lists the cases before any display exists.
+    if (GTEST_FLAG_GET (list_tests))
+        return RUN_ALL_TESTS();
+
     Display* atomKeeper = internWindowManagerAtoms();
     int result = 0;
 

@@ -1,6 +1,5 @@
 #include "tests/support/RouterConfigs.h"
 
-#include "processor/PluginProcessor.h"
 #include "tests/processor/dsp/RouterTestSupport.h"
 
 #include <algorithm>
@@ -17,6 +16,23 @@ constexpr double automationFilterSeconds = 0.016;
 constexpr double automationPitchSwitchSeconds = 0.060;
 constexpr float automationTimesMs[] = {180.0f, 260.0f, 340.0f, 420.0f};
 
+/** A default as the host parameter holds it: normalised and mapped back to
+    its range in single precision, as the framework's parameters do, so a few
+    defaults land one step off their written value (30 reads 30.000002). */
+float storedDefault (const params::Row& row, float value)
+{
+    const auto clamp01 = [] (float x) { return std::min (std::max (x, 0.0f), 1.0f); };
+    const float span = row.end - row.start;
+    float proportion = clamp01 ((value - row.start) / span);
+
+    if (row.skew != 1.0f)
+        proportion = clamp01 (std::pow (proportion, row.skew));
+    if (row.skew != 1.0f && proportion > 0.0f)
+        proportion = std::exp (std::log (proportion) / row.skew);
+
+    return row.start + span * proportion;
+}
+
 int64_t periodIndex (int64_t sampleClock, double seconds, double sampleRate)
 {
     return sampleClock / std::max<int64_t> (1, (int64_t) std::llround (seconds * sampleRate));
@@ -25,18 +41,28 @@ int64_t periodIndex (int64_t sampleClock, double seconds, double sampleRate)
 
 Config factoryDefaults()
 {
-    // The processor's own reads, so the benchmark follows the parameter
-    // layout's defaults rather than a copy of them.
-    static const Config defaults = []
+    // The parameter table's defaults as a fresh processor's block reads see
+    // them, so the configurations follow the layout rather than a copy of it.
+    Config c;
+    for (int engine = 0; engine < 2; ++engine)
     {
-        auto processor = std::make_unique<TolvaneDelayAudioProcessor>();
-        Config c;
-        c.global = processor->readGlobalSettings();
-        c.b = processor->readEngineSettings (1);
-        c.a = processor->readEngineSettings (0);
-        return c;
-    }();
-    return defaults;
+        auto& s = engine == 0 ? c.a : c.b;
+        for (size_t k = 0; k < params::engineRows.size(); ++k)
+        {
+            const auto& row = params::engineRows[k];
+            params::store (s, row, params::engineFields[k],
+                           storedDefault (row, engine == 0 ? row.defaultA : row.defaultB));
+        }
+    }
+    for (size_t k = 0; k < params::globalRows.size(); ++k)
+    {
+        const auto& row = params::globalRows[k];
+        params::store (c.global, row, params::globalFields[k], storedDefault (row, row.defaultA));
+    }
+    // A fresh processor holds the newest state revision.
+    c.global.revisionAtLeast1 = true;
+    c.global.revisionAtLeast2 = true;
+    return c;
 }
 
 Config cleanBoth (float timeMs)

@@ -48,7 +48,7 @@ uint64_t renderHash (ConfigId id, double sampleRate)
     auto left = pendrel::noise::pink (length, inputSeed, 0.25f);
     auto right = pendrel::noise::pink (length, pendrel::noise::rightChannelSeed (inputSeed), 0.25f);
 
-    juce::ScopedNoDenormals noDenormals;
+    dspmath::DenormalGuard noDenormals;
     for (size_t start = 0; start < length; start += blockSize)
     {
         const int n = (int) std::min<size_t> (blockSize, length - start);

@@ -2,7 +2,7 @@
 
 #include "processor/dsp/EngineRouter.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "processor/dsp/DenormalGuard.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,7 +85,7 @@ inline std::unique_ptr<EngineRouter> makeRouter (double sampleRate = 48000.0, in
 inline Stereo render (EngineRouter& router, Scene scene, const Stereo& input, int callSize,
                       const std::function<void (int start, Scene&)>& change = {})
 {
-    juce::ScopedNoDenormals noDenormals;
+    dspmath::DenormalGuard noDenormals;
     Stereo out = input;
     const int length = (int) input.size();
 
