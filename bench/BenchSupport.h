@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
 #include "processor/dsp/BlockSettings.h"
+#include "processor/dsp/DenormalGuard.h"
 #include "tests/support/RouterConfigs.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 /** Settings, input and counters shared by the benchmark kernels. Every kernel
-    runs under juce::ScopedNoDenormals (except where a kernel measures the
+    runs under dspmath::DenormalGuard (except where a kernel measures the
     hazard without it) with fixed-seed input, so runs are comparable. */
 namespace pendrel::bench
 {
