@@ -1,5 +1,5 @@
 # The project's warnings, for the product library, the engine library, the
-# tests, the benchmarks and the tools alike (GCC and Clang).
+# tests and the benchmarks alike (GCC and Clang).
 add_library(pendrel_warnings INTERFACE)
 target_compile_options(pendrel_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wstrict-aliasing -Wuninitialized -Wunused-parameter -Wsign-compare
@@ -7,3 +7,13 @@ target_compile_options(pendrel_warnings INTERFACE
     -Wswitch-enum -Wredundant-decls -Wno-strict-overflow -Wshadow
     $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
     $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant>)
+
+# The project's warnings for tests and benchmarks, with JUCE's headers read as
+# system headers (their inline code trips GCC's dangling-pointer check) and
+# without the ambiguous-else warning that every unbraced EXPECT inside an if
+# sets off.
+function(pendrel_test_warnings target)
+    target_include_directories(${target} SYSTEM PRIVATE ${JUCE_MODULES_DIR})
+    target_link_libraries(${target} PRIVATE pendrel_warnings)
+    target_compile_options(${target} PRIVATE -Wno-dangling-else)
+endfunction()

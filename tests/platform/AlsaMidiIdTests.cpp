@@ -36,5 +36,5 @@ const IdCase idCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Rows, StableMidiIds, testing::ValuesIn (idCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

@@ -228,9 +228,7 @@ TEST (WowFlutter, GhostWowIsPiecewiseLinearWithTheAnalyticDepth)
     // Straight lines between the 32-sample ticks.
     for (size_t n = 2; n < w.size(); ++n)
         if (n % WowFlutter::tickLength != 0)
-        {
             ASSERT_NEAR (w[n] - 2.0 * w[n - 1] + w[n - 2], 0.0, 1e-9) << n;
-        }
 
     // Depth 0.014 at 0.45 Hz: sr / (2 pi 0.45) x 0.014 = 238 samples.
     double peak = 0.0;

@@ -125,9 +125,7 @@ TEST (ToneFilter, OffPassesAndATypeChangeBlendsWithoutAStep)
         if (n >= switchAt && n < switchAt + blendLength)
             blendJump = std::max (blendJump, jump);
         if (n >= switchAt + blendLength)
-        {
             ASSERT_EQ (y, reference) << n;
-        }
     }
 
     EXPECT_LT (blendJump, 1.5 * steadyJump + 0.01);
