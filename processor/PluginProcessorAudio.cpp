@@ -59,9 +59,9 @@ GlobalSettings TolvaneDelayAudioProcessor::readGlobalSettings() noexcept
     g.revisionAtLeast2 = revision >= 2;
     g.monoInput = getTotalNumInputChannels() < 2;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* hostPlayHead = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = hostPlayHead->getPosition())
         {
             // A NaN tempo would pass a plain clamp and poison every delay time,
             // so a non-finite tempo counts as no tempo and the last one stays.
@@ -118,15 +118,15 @@ void TolvaneDelayAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
 {
     audioPrepared.store (false);
 
-    const int blockSize = juce::jmax (samplesPerBlock, minimumBlockSize);
+    const int preparedSize = juce::jmax (samplesPerBlock, minimumBlockSize);
 
     try
     {
-        if (!router.prepare (sampleRate, blockSize))
+        if (!router.prepare (sampleRate, preparedSize))
             return;
 
-        if (monoScratch.getNumChannels() != 1 || monoScratch.getNumSamples() != blockSize)
-            monoScratch.setSize (1, blockSize);
+        if (monoScratch.getNumChannels() != 1 || monoScratch.getNumSamples() != preparedSize)
+            monoScratch.setSize (1, preparedSize);
     }
     catch (const std::bad_alloc&)
     {

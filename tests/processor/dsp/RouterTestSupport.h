@@ -3,6 +3,7 @@
 #include "processor/dsp/EngineRouter.h"
 
 #include "processor/dsp/DenormalGuard.h"
+#include "tests/support/WhiteNoise.h"
 
 #include <cstdint>
 #include <functional>
@@ -100,20 +101,6 @@ inline Stereo render (EngineRouter& router, Scene scene, const Stereo& input, in
     }
 
     return out;
-}
-
-/** Deterministic white noise in -amplitude..amplitude. */
-inline std::vector<float> noise (size_t length, float amplitude, uint32_t seed = 12345u)
-{
-    std::vector<float> samples (length);
-    for (auto& s : samples)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        s = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return samples;
 }
 
 /** The largest absolute difference between two equally long channels. */
