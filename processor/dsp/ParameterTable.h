@@ -196,10 +196,12 @@ constexpr double highest (const Row& row)
     return inEngineUnits (row, row.end);
 }
 
-/** A record's value before it is read, as its field holds it. */
+/** A record's value before it is read, as its field holds it: the nearest
+    float to the default in the engine's unit (30 percent is 0.3f, where a
+    block read's 30 x 0.01f lands one step above). */
 constexpr float recordValue (const Row& row)
 {
-    return toValue (row, row.recordDefault);
+    return row.unit == Unit::percent ? row.recordDefault / 100.0f : row.recordDefault;
 }
 
 constexpr bool recordFlag (const Row& row)
