@@ -21,7 +21,7 @@ class StableMidiIds : public testing::TestWithParam<IdCase>
 
 TEST_P (StableMidiIds, FollowNamesNotNumbers)
 {
-    EXPECT_EQ (platform::makeStableMidiIds (GetParam().ports), GetParam().expected);
+    EXPECT_EQ (ostrel::platform::makeStableMidiIds (GetParam().ports), GetParam().expected);
 }
 
 const IdCase idCases[] = {

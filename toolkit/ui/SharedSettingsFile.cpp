@@ -65,7 +65,7 @@ bool isDamaged (const juce::File& file)
 /** Releases the process lock when a transaction ends, whichever way. */
 struct ProcessLockExit
 {
-    platform::ProcessLock& processLock;
+    ostrel::platform::ProcessLock& processLock;
     ~ProcessLockExit() { processLock.exit(); }
 };
 } // namespace
@@ -122,7 +122,7 @@ SharedSettingsFile::SharedSettingsFile (const juce::PropertiesFile::Options& fil
     options.millisecondsBeforeSaving = -1;
     options.processLock = nullptr;
 
-    processLock = std::make_unique<platform::ProcessLock> (lockFileFor (file));
+    processLock = std::make_unique<ostrel::platform::ProcessLock> (lockFileFor (file));
 }
 
 SharedSettingsFile::~SharedSettingsFile()
@@ -152,7 +152,7 @@ juce::PropertiesFile::Options SharedSettingsFile::defaultOptions()
 
 juce::File SharedSettingsFile::defaultFile()
 {
-    return platform::makerFolder().getChildFile (juce::String (applicationName) + fileSuffix);
+    return ostrel::platform::makerFolder().getChildFile (juce::String (applicationName) + fileSuffix);
 }
 
 juce::String SharedSettingsFile::lockNameFor (const juce::File& settingsFile)
