@@ -30,19 +30,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const params::Row& ro
     return std::make_unique<juce::AudioParameterFloat> (
         id, name, juce::NormalisableRange<float> (row.start, row.end, row.interval, row.skew, false), defaultValue);
 }
-
-std::array<const char*, numEngineParameters> suffixes()
-{
-    std::array<const char*, numEngineParameters> list{};
-
-    for (size_t k = 0; k < list.size(); ++k)
-        list[k] = params::engineRows[k].id;
-
-    return list;
-}
 } // namespace
-
-const std::array<const char*, numEngineParameters> engineParameterSuffixes = suffixes();
 
 const std::array<juce::String, numGlobalParameters>& globalParameterIds()
 {

@@ -8,9 +8,20 @@
 
 #include <array>
 
+namespace params
+{
+constexpr std::array<const char*, numEngineParameters> engineSuffixes()
+{
+    std::array<const char*, numEngineParameters> list{};
+    for (size_t k = 0; k < list.size(); ++k)
+        list[k] = engineRows[k].id;
+    return list;
+}
+} // namespace params
+
 /** Per-engine parameter suffixes in declaration order; the engine settings
     record and the editor follow the same order. */
-extern const std::array<const char*, numEngineParameters> engineParameterSuffixes;
+inline constexpr std::array<const char*, numEngineParameters> engineParameterSuffixes = params::engineSuffixes();
 
 /** The global parameter identifiers, in declaration order. */
 namespace ParameterIds
