@@ -100,17 +100,18 @@ struct ToneFilter
         if (morphPosition < 1.0)
             return blend (x, o);
 
-        switch (filterOutputFor (type))
+        switch ((FilterType) filterOutputFor (type))
         {
-            case 0:
+            case FilterType::off:
                 return (float) x;
-            case 1:
+            case FilterType::lowPass:
                 return (float) o.low;
-            case 2:
+            case FilterType::highPass:
                 return (float) o.high;
-            default:
-                return (float) o.band;
+            case FilterType::bandPass:
+                break;
         }
+        return (float) o.band;
     }
 
 private:
