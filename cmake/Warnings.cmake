@@ -8,12 +8,15 @@ target_compile_options(pendrel_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
     $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant>)
 
-# The project's warnings for tests and benchmarks, with JUCE's headers read as
-# system headers (their inline code trips GCC's dangling-pointer check) and
-# without the ambiguous-else warning that every unbraced EXPECT inside an if
-# sets off.
+# The project's warnings for tests and benchmarks, without the ambiguous-else
+# warning that every unbraced EXPECT inside an if sets off. JUCE=ON for
+# targets that see JUCE: its headers are read as system headers there (their
+# inline code trips GCC's dangling-pointer check).
 function(pendrel_test_warnings target)
-    target_include_directories(${target} SYSTEM PRIVATE ${JUCE_MODULES_DIR})
+    cmake_parse_arguments(ARG "" "JUCE" "" ${ARGN})
+    if(ARG_JUCE)
+        target_include_directories(${target} SYSTEM PRIVATE ${JUCE_MODULES_DIR})
+    endif()
     target_link_libraries(${target} PRIVATE pendrel_warnings)
     target_compile_options(${target} PRIVATE -Wno-dangling-else)
 endfunction()

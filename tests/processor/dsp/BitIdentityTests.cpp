@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -87,11 +88,23 @@ const Expected expectedHashes[] = {
 };
 } // namespace
 
-TEST (RouterBitIdentity, BenchmarkConfigurationsRenderTheRecordedSamples)
+class RouterBitIdentity : public ::testing::TestWithParam<Expected>
 {
-    for (const auto& expected : expectedHashes)
-    {
-        const uint64_t hash = renderHash (expected.id, expected.sampleRate);
-        EXPECT_EQ (hash, expected.hash) << expected.name << ": 0x" << std::hex << hash;
-    }
+};
+
+TEST_P (RouterBitIdentity, RendersTheRecordedSamples)
+{
+    const auto& expected = GetParam();
+    const uint64_t hash = renderHash (expected.id, expected.sampleRate);
+    EXPECT_EQ (hash, expected.hash) << expected.name << ": 0x" << std::hex << hash;
 }
+
+INSTANTIATE_TEST_SUITE_P (BenchmarkConfigurations, RouterBitIdentity, ::testing::ValuesIn (expectedHashes),
+                          [] (const auto& caseInfo)
+                          {
+                              std::string name = caseInfo.param.name;
+                              for (auto& ch : name)
+                                  if (!std::isalnum ((unsigned char) ch))
+                                      ch = '_';
+                              return name;
+                          });
