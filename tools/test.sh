@@ -53,7 +53,7 @@ test_sanitized() {
     [ "${#names[@]}" -gt 0 ] || return 0
     local pattern
     pattern="^($(IFS='|'; echo "${names[*]}"))\$"
-    ctest --test-dir "build/$kind" --output-on-failure -j "$jobs" -R "$pattern"
+    ctest --test-dir "build/$kind" --output-on-failure -j "$jobs" -L "$pattern"
 }
 
 configure_sanitized address

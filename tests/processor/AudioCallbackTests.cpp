@@ -1,5 +1,6 @@
 #include "tests/support/AllocationCounter.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/WhiteNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,7 @@ struct FakePlayHead : juce::AudioPlayHead
     }
 };
 
-/** Deterministic noise in -amplitude..amplitude. */
-std::vector<float> noise (size_t length, float amplitude, uint32_t seed)
-{
-    std::vector<float> samples (length);
-    for (auto& s : samples)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        s = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return samples;
-}
+using pendrel::test::noise;
 
 /** Stereo test material: impulses, a noise burst and a low sine. */
 Channels testSignal (size_t length, double sampleRate = 48000.0)

@@ -143,7 +143,7 @@ TEST (SharedSettingsChild, Run)
 
     if (parts[0] == "hold") // hold|<ms>: holds the file's lock, as a writer in progress does
     {
-        platform::ProcessLock lock (SharedSettingsFile::lockFileFor (file));
+        ostrel::platform::ProcessLock lock (SharedSettingsFile::lockFileFor (file));
         ASSERT_TRUE (lock.enter (childTimeoutMs));
         announceReady();
         juce::Thread::sleep (parts[1].getIntValue());
@@ -397,7 +397,7 @@ TEST_F (SharedSettings, HeldLockMakesReloadAndWritesFail)
 
     {
         // Another copy of the toolkit in this process, in the middle of a write.
-        platform::ProcessLock other (SharedSettingsFile::lockFileFor (file));
+        ostrel::platform::ProcessLock other (SharedSettingsFile::lockFileFor (file));
         ASSERT_TRUE (other.enter (0));
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
