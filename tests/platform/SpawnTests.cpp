@@ -1,4 +1,5 @@
 #include "platform/Spawn.h"
+#include "tests/platform/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,34 +28,6 @@ int countEntries (const char* folder)
 
     ::closedir (dir);
     return count;
-}
-
-/** Processes, in any state, whose parent is this process. */
-int childrenOfOurs()
-{
-    int children = 0;
-    DIR* proc = ::opendir ("/proc");
-
-    while (const dirent* e = ::readdir (proc))
-    {
-        std::ifstream stat (std::string ("/proc/") + e->d_name + "/stat");
-        std::string line;
-
-        if (!std::getline (stat, line))
-            continue;
-
-        // pid (comm) state ppid ...: the command may hold spaces or brackets.
-        const auto close = line.rfind (')');
-        char state = 0;
-        int parent = 0;
-
-        if (close != std::string::npos && std::sscanf (line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-            parent == ::getpid())
-            ++children;
-    }
-
-    ::closedir (proc);
-    return children;
 }
 
 std::vector<std::string> linesOf (const std::string& path)
@@ -99,7 +72,7 @@ TEST (Spawn, TheProgramRunsOnWithNoThreadOrChildOfOursLeft)
 
     // The program waits at its gate, yet nothing of ours waits for it.
     EXPECT_EQ (countEntries ("/proc/self/task"), threadsBefore) << "a thread was left behind";
-    EXPECT_EQ (childrenOfOurs(), 0) << "the program or the intermediate child is still ours";
+    EXPECT_EQ (pendrel::test::childProcesses (false), 0) << "the program or the intermediate child is still ours";
     const std::ofstream openTheGate (gate);
 
     std::vector<std::string> lines;
@@ -131,5 +104,5 @@ TEST (Spawn, AProgramThatCannotBeFoundIsNotStarted)
     EXPECT_FALSE (launchDetached (dir, {})); // a folder
     EXPECT_FALSE (launchDetached ("", {}));
     EXPECT_FALSE (launchDetached ("pendrel-no-such-program", {}));
-    EXPECT_EQ (childrenOfOurs(), 0);
+    EXPECT_EQ (pendrel::test::childProcesses (false), 0);
 }
