@@ -1,37 +1,9 @@
 #include "family/art/KnobSprite.h"
 
+#include "family/art/ArtDrawing.h"
+
 namespace ostrel::family::art
 {
-
-namespace
-{
-/** Draws an image made at `bakeScale` device pixels per component pixel with its top-left at device
-    position (x, y): pixel-exact on the software renderer when it lands 1:1, filtered otherwise. */
-void drawBakedImage (juce::Graphics& g, const juce::Image& image, float bakeScale, float x, float y)
-{
-    if (!image.isValid() || g.isClipEmpty() || bakeScale <= 0.0f)
-        return;
-
-    auto& context = g.getInternalContext();
-    const float physical = context.getPhysicalPixelScaleFactor();
-    const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr;
-    const float largestSide = (float) std::max (image.getWidth(), image.getHeight());
-    // Within a hundredth of a device pixel of 1:1 across the whole image: draw unfiltered.
-    constexpr float exactTolerance = 0.01f;
-
-    const juce::Graphics::ScopedSaveState saved (g);
-    const auto toDevice = juce::AffineTransform::translation (x, y).scaled (1.0f / bakeScale);
-    if (software && exactTolerance * bakeScale > std::abs (physical - bakeScale) * largestSide)
-    {
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed (image, toDevice);
-    }
-    else
-    {
-        g.drawImageTransformed (Store::getInstance().imageForContext (g, image), toDevice);
-    }
-}
-} // namespace
 
 bool KnobSprite::draw (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area,
                        const juce::String& set, int px, int frame, Glow glow, juce::Point<float> centre, float scale,
@@ -73,7 +45,7 @@ bool KnobSprite::draw (juce::Graphics& g, const juce::Component& component, juce
         if (sprite.getWidth() != size)
             g.drawImage (sprite, {x / n, y / n, (float) size / n, (float) size / n});
         else
-            drawBakedImage (g, sprite, n, x, y);
+            drawArtImage (g, sprite, n, x, y);
         g.setOpacity (1.0f);
         return true;
     }

@@ -26,6 +26,13 @@ TestProcessor::TestProcessor()
     undo.clearUndoHistory();
 }
 
+TestProcessor::TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : undoGuard{&undo, &stateLock}
+    , state (*this, &undo, "STATE", std::move (layout))
+{
+    undo.clearUndoHistory();
+}
+
 juce::RangedAudioParameter& TestProcessor::parameter (const juce::String& id)
 {
     auto* p = state.getParameter (id);

@@ -22,6 +22,9 @@ class TestProcessor : public juce::AudioProcessor, public ostrel::GuardedUndoOwn
 public:
     TestProcessor();
 
+    /** A processor with a parameter tree of the caller's own. */
+    explicit TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
     /** A parameter by id (asserts that it exists). */
     juce::RangedAudioParameter& parameter (const juce::String& id);
 
