@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace ostrel::family
 {
@@ -204,7 +205,13 @@ void Header::setLitKey (int index)
             continue;
         litKeys[(size_t) j] = bits[(size_t) j];
         if (auto& cap = keyCaps[(size_t) j])
+        {
+            // The framework reports a toggle change as a state change even without notification:
+            // keep the cap's hook out of it, the one restyle below is enough.
+            const auto hook = std::exchange (cap->stateHook, nullptr);
             cap->setToggleState (bits[(size_t) j], juce::dontSendNotification);
+            cap->stateHook = hook;
+        }
         restyleCap (j);
     }
 }

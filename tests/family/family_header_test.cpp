@@ -364,3 +364,209 @@ TEST (FamilyHeaderFit, CapsSitOnTheLayoutAtEveryScale)
                                          juce::roundToInt ((a.right - a.left) * (float) k), 28 * k));
     }
 }
+
+//==============================================================================
+TEST (FamilyHeaderSetters, LitKeysRestyleOnlyWhatChanged)
+{
+    auto header = fittedHeader (1240);
+    header->setLitKey (1);
+    EXPECT_EQ (header->litKeys, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE (header->keyCaps[1]->getToggleState());
+    EXPECT_EQ (header->repaints, (std::vector<juce::Rectangle<int>>{header->labelArea (1)}));
+
+    header->setLitKey (0);
+    EXPECT_EQ (header->repaints.size(), 3u); // B went out, A came on
+
+    header->repaints.clear();
+    header->setLitKey (-1);
+    EXPECT_EQ (header->litKeys, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE (header->keyCaps[0]->getToggleState());
+    EXPECT_EQ (header->repaints, (std::vector<juce::Rectangle<int>>{header->labelArea (0)}));
+
+    // Other groups keep their light.
+    auto spec = productSpec();
+    spec.keys.push_back ({"Hold", "", 700.0f, 40.0f, 1});
+    auto grouped = fittedHeader (1240, spec);
+    grouped->setLitKey (3);
+    grouped->setLitKey (0);
+    EXPECT_EQ (grouped->litKeys, (std::vector<bool>{true, false, false, true}));
+}
+
+TEST (FamilyHeaderSetters, PresetNameRepaintsItsAreaOnce)
+{
+    auto header = fittedHeader (1240);
+    const auto before = header->presetNameArea();
+    const int capWidth = header->presetsCap->getWidth();
+
+    header->setPresetName ("Tape slap with a long tail");
+    header->setPresetName ("Tape slap with a long tail");
+    ASSERT_EQ (header->repaints.size(), 1u);
+    EXPECT_EQ (header->repaints[0],
+               before.getUnion (header->presetNameArea()).getIntersection (header->getLocalBounds()));
+    EXPECT_EQ (header->presetsCap->getDescription(), "Tape slap with a long tail");
+    EXPECT_GT (header->presetsCap->getWidth(), capWidth);
+}
+
+TEST (FamilyHeaderSetters, UndoAndRedoActOnlyWhileEnabled)
+{
+    auto header = fittedHeader (1240);
+    int undos = 0, redos = 0;
+    header->onUndo = [&] { ++undos; };
+    header->onRedo = [&] { ++redos; };
+    EXPECT_FALSE (header->undoCap->isEnabled());
+
+    // A cap enabled behind the header's back still does nothing while the header says no.
+    header->undoCap->setEnabled (true);
+    header->undoCap->triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (undos, 0);
+
+    header->repaints.clear();
+    header->setUndoRedoEnabled (true, true);
+    EXPECT_EQ (header->repaints, (std::vector<juce::Rectangle<int>>{header->labelArea (3), header->labelArea (4)}));
+    header->undoCap->triggerClick();
+    header->redoCap->triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (undos, 1);
+    EXPECT_EQ (redos, 1);
+
+    header->repaints.clear();
+    header->setUndoRedoEnabled (true, true);
+    EXPECT_TRUE (header->repaints.empty());
+}
+
+TEST (FamilyHeaderSetters, CapsCallTheirCallbacks)
+{
+    auto spec = productSpec();
+    spec.keys.push_back ({"", "", 700.0f, 40.0f, 0, true});
+    auto header = fittedHeader (1240, spec);
+    std::vector<juce::String> calls;
+    header->presetStep = [&] (int d) { calls.push_back ("step " + juce::String (d)); };
+    header->onPresets = [&] { calls.push_back ("presets"); };
+    header->onKey = [&] (int i) { calls.push_back ("key " + juce::String (i)); };
+    header->onOptions = [&] { calls.push_back ("options"); };
+
+    for (auto* cap : {header->previousCap.get(), header->nextCap.get(), header->presetsCap.get(),
+                      header->keyCaps[2].get(), header->optionsCap.get()})
+        cap->triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (calls, (std::vector<juce::String>{"step -1", "step 1", "presets", "key 2", "options"}));
+
+    // The spacer has no cap: 3 preset caps, 3 keys, Undo, Redo, Options.
+    EXPECT_EQ (header->keyCaps[3], nullptr);
+    EXPECT_EQ (header->getNumChildComponents(), 9);
+    EXPECT_EQ (header->getTitle(), "PENDREL DELAY header");
+    EXPECT_EQ (header->presetsCap->getTooltip(), "Presets\nBrowse, save and manage presets.");
+
+    // With every section off only the keys are built.
+    spec.showPresets = spec.showOptions = spec.showUndoRedo = false;
+    const Header bare (Theme(), spec);
+    EXPECT_EQ (bare.getNumChildComponents(), 3);
+    EXPECT_EQ (bare.presetsCap, nullptr);
+    EXPECT_EQ (bare.undoCap, nullptr);
+    EXPECT_EQ (bare.optionsCap, nullptr);
+    EXPECT_EQ (bare.presetNameArea(), juce::Rectangle<int>());
+}
+
+//==============================================================================
+TEST (FamilyHeaderPaint, StateChangesStayInsideTheAreasTheyRepaint)
+{
+    // At the design width, doubled, and below the minimum (where the row is shifted).
+    for (const int width : {1240, 2480, 1004})
+    {
+        SCOPED_TRACE (width);
+        auto header = fittedHeader (width);
+        const auto idle = renderComponent (*header);
+
+        auto changedSince = [&header] (const juce::Image& before)
+        {
+            const auto area = differences (before, renderComponent (*header));
+            EXPECT_FALSE (area.isEmpty());
+            return area;
+        };
+
+        header->setLitKey (0);
+        EXPECT_TRUE (header->labelArea (0).contains (changedSince (idle)));
+        header->setLitKey (-1);
+
+        header->keyCaps[2]->setState (juce::Button::buttonOver);
+        EXPECT_TRUE (header->labelArea (2).contains (changedSince (idle)));
+        header->keyCaps[2]->setState (juce::Button::buttonNormal);
+
+        header->setUndoRedoEnabled (true, false);
+        EXPECT_TRUE (header->labelArea (3).contains (changedSince (idle)));
+
+        const auto before = header->presetNameArea();
+        const auto withDefault = renderComponent (*header);
+        header->setPresetName ("Ghost bucket");
+        EXPECT_TRUE (before.getUnion (header->presetNameArea()).contains (changedSince (withDefault)));
+
+        // The hover seat stays inside the name's area too.
+        const auto named = renderComponent (*header);
+        header->presetsCap->setState (juce::Button::buttonOver);
+        EXPECT_TRUE (header->presetNameArea().contains (changedSince (named)));
+    }
+}
+
+TEST (FamilyHeaderPaint, SoftSeatIsBuiltOnceAndShared)
+{
+    // Without header art the seat is a soft white rounded rectangle kept in the parts cache.
+    auto spec = productSpec();
+    spec.artSet = "no such set";
+    auto header = fittedHeader (1240, spec);
+    header->presetsCap->setState (juce::Button::buttonOver);
+    forgetArtCaches();
+    auto& store = Store::getInstance();
+
+    const auto first = renderComponent (*header);
+    const size_t parts = store.snapshot().parts;
+    EXPECT_EQ (parts, 1u);
+    const auto second = renderComponent (*header);
+    EXPECT_EQ (store.snapshot().parts, parts);
+    EXPECT_TRUE (differences (first, second).isEmpty());
+
+    // Inside the seat, clear of the name: white at 0.055 opacity; outside it: nothing.
+    const int seatLeft = 322 + 36 - 8;
+    EXPECT_EQ (alphaAt (first, seatLeft + 4, 21), juce::roundToInt (0.055f * 255.0f));
+    EXPECT_EQ (colourAt (first, seatLeft + 4, 21).getRed(), 255);
+    EXPECT_EQ (alphaAt (first, seatLeft - 3, 21), 0);
+    EXPECT_EQ (alphaAt (first, seatLeft + 4, 12 - 3), 0);
+
+    // Another header with the same seat finds it in the cache.
+    auto other = fittedHeader (1240, spec);
+    other->presetsCap->setState (juce::Button::buttonOver);
+    renderComponent (*other);
+    EXPECT_EQ (store.snapshot().parts, parts);
+}
+
+TEST (FamilyHeaderPaint, PitsAndSeatAreLitOnTheDeck)
+{
+    const auto& set = productSet();
+    auto header = fittedHeader (1240);
+    const auto idle = renderComponent (*header);
+    const auto deck = Store::getInstance().renderDeck ("pendeck", 1240, 840);
+    ASSERT_TRUE (deck.isValid());
+    const juce::Point<int> pit (juce::roundToInt (set.headerPits[1].x), juce::roundToInt (set.headerPits[1].y));
+
+    // Idle, the pits are the deck's own: the header draws nothing over them.
+    EXPECT_EQ (alphaAt (idle, pit.x, pit.y), 0);
+
+    header->optionsCap->setState (juce::Button::buttonOver);
+    const auto hovered = renderComponent (*header);
+    header->optionsCap->setState (juce::Button::buttonDown);
+    const auto pressed = renderComponent (*header);
+    const auto brightness = [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+    EXPECT_EQ (alphaAt (hovered, pit.x, pit.y), 255);
+    EXPECT_GT (brightness (colourAt (hovered, pit.x, pit.y)), brightness (deck.getPixelAt (pit.x, pit.y)));
+    EXPECT_LT (brightness (colourAt (pressed, pit.x, pit.y)), brightness (deck.getPixelAt (pit.x, pit.y)));
+    // Only the pits are covered, not the Options box around them.
+    EXPECT_EQ (alphaAt (hovered, 1190, 12), 0);
+
+    // The seat under a hovered name lifts the deck there.
+    header->optionsCap->setState (juce::Button::buttonNormal);
+    header->presetsCap->setState (juce::Button::buttonOver);
+    const auto seat = renderComponent (*header);
+    const juce::Point<int> inSeat (322 + 36 - 4, 21);
+    EXPECT_EQ (alphaAt (seat, inSeat.x, inSeat.y), 255);
+    EXPECT_GT (brightness (colourAt (seat, inSeat.x, inSeat.y)), brightness (deck.getPixelAt (inSeat.x, inSeat.y)));
+}
