@@ -570,3 +570,37 @@ TEST (FamilyHeaderPaint, PitsAndSeatAreLitOnTheDeck)
     EXPECT_EQ (alphaAt (seat, inSeat.x, inSeat.y), 255);
     EXPECT_GT (brightness (colourAt (seat, inSeat.x, inSeat.y)), brightness (deck.getPixelAt (inSeat.x, inSeat.y)));
 }
+
+TEST (FamilyHeaderLayout, OwnBrandBlockKeepsTheSubtitleOnlyWithRoomForTheName)
+{
+    auto spec = productSpec();
+    spec.brandWidth = 0.0f;
+    spec.subtitle = "Stereo delay";
+    auto& store = Store::getInstance();
+    const float t = 144.0f + draw::textWidth (store.font (12.0f, 1, 0.16f), spec.title);
+    const float subtitleX = (float) juce::roundToInt (t + 9.5f);
+    const float u = subtitleX + draw::textWidth (store.font (11.0f, 0, 0.14f), spec.subtitle);
+
+    {
+        const Header wide (Theme(), spec);
+        const auto& l = wide.lastLayout;
+        EXPECT_TRUE (l.subtitleShown);
+        EXPECT_FLOAT_EQ (l.subtitleX, subtitleX);
+        EXPECT_FLOAT_EQ (l.presetsStart, std::max ((float) juce::roundToInt (u + 24.0f), 322.0f));
+    }
+
+    // Too little room left for the name: the subtitle goes and the presets move up to the title.
+    spec.metrics = Header::Metrics().forWidth (800.0f);
+    auto header = fittedHeader (1240, spec);
+    const auto& l = header->lastLayout;
+    EXPECT_FALSE (l.subtitleShown);
+    EXPECT_FLOAT_EQ (l.presetsStart, std::min ((float) juce::roundToInt (24.0f + t), 322.0f));
+
+    // The header paints the mark in its box and a divider after it.
+    const auto image = renderComponent (*header);
+    const auto markInk =
+        pendrel::test::countWhere (image, {16, 12, 110, 24}, [] (juce::Colour c) { return c.getAlpha() > 128; });
+    EXPECT_GT (markInk, 50);
+    EXPECT_EQ (pendrel::test::countWhere (image, {0, 0, 15, 48}, [] (juce::Colour c) { return c.getAlpha() > 0; }), 0);
+    EXPECT_GT (alphaAt (image, 128, 24), 0);
+}
