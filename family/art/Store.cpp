@@ -354,6 +354,13 @@ juce::Image Store::storeAfterRender (ImageLru& cache, const juce::String& key, c
     return image;
 }
 
+juce::Image Store::cachedPart (const juce::String& key, const std::function<juce::Image()>& build)
+{
+    if (auto hit = cached (parts, key); hit.isValid())
+        return hit;
+    return storeAfterRender (parts, key, build ? build() : juce::Image());
+}
+
 void Store::noteDeck (const juce::String& set, const juce::String& key)
 {
     const juce::ScopedLock sl (lock);

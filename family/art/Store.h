@@ -338,6 +338,11 @@ public:
     /** The set's lamp (else the family's) `size` pixels wide, lit by the glow. */
     juce::Image renderLamp (const juce::String& set, Glow glow, int size);
 
+    /** The image kept in the parts cache under `key`; when there is none, `build` makes it (outside
+        the lock) and it is kept, unless another caller kept one under the key meanwhile, which
+        is returned instead. A null image from `build` is returned and not kept. */
+    juce::Image cachedPart (const juce::String& key, const std::function<juce::Image()>& build);
+
     //==============================================================================
     // Diagnostics for tests
 
