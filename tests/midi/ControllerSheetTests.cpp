@@ -123,6 +123,11 @@ TEST (SheetOpening, SelectsTheLearnedControlWithinOneTickAndClosingStopsLearning
     EXPECT_EQ (f.sheet.getParentComponent(), &f.editor);
     EXPECT_EQ (f.sheet.getBounds(), f.editor.getLocalBounds());
     EXPECT_TRUE (f.sheet.isTimerRunning());
+    EXPECT_EQ (f.sheet.getTitle(), "Controller");
+    EXPECT_EQ (f.sheet.getDescription(), "Map a hardware controller and choose the window size");
+    EXPECT_EQ (SheetAccess::list (f.sheet).getTitle(), "Controls");
+    EXPECT_EQ (SheetAccess::search (f.sheet).getTitle(), "Find a control");
+    EXPECT_EQ (SheetAccess::search (f.sheet).getTextToShowWhenEmpty(), "Search 5 controls");
 
     // The editor's learn path: the sheet opens first, then learning starts.
     f.engine().startListening ("time");
