@@ -17,6 +17,11 @@ int characterIndex (float raw) noexcept
     return (int) std::round (juce::jlimit (-1.0e6f, 1.0e6f, raw));
 }
 
+int machineCharacter (const std::atomic<float>* raw) noexcept
+{
+    return raw != nullptr ? juce::jlimit (0, 3, characterIndex (raw->load())) : 0;
+}
+
 juce::Colour characterAccent (int character) noexcept
 {
     switch (character)
