@@ -5,7 +5,7 @@
 
 #include "tools/gallery/Gallery.h"
 
-#include "midi/ControllerSheet.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>
@@ -21,9 +21,9 @@ struct Pose
 
 juce::Image sheetOverEditor (TolvaneDelayAudioProcessor& processor, const Pose& pose)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto editor = std::make_unique<TolvaneDelayAudioProcessorEditor> (processor);
+    // Below the editor's own resize limits too: the sheet must hold up in any host window.
     editor->setSize (pose.width, pose.height);
-    tovik2::ui::EditorSize size (*editor, "GalleryControllerSheet");
 
     auto& learn = processor.midiLearn;
 
@@ -47,12 +47,9 @@ juce::Image sheetOverEditor (TolvaneDelayAudioProcessor& processor, const Pose& 
         learn.setMapping (mix);
     }
 
-    ostrel::midi::ControllerSheet sheet (learn, *editor, size, {});
-    sheet.accentColour = [] { return juce::Colour (0xff6fd8ff); };
-    sheet.open();
+    editor->showControllerSheet();
     auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-    sheet.close();
-    editor->removeChildComponent (&sheet);
+    editor->controllerSheet->close();
     return image;
 }
 } // namespace
