@@ -1,5 +1,6 @@
 #include "editor/stage/EchoStageDisplay.h"
 
+#include "editor/face/Accent.h"
 #include "family/art/ArtDrawing.h"
 
 // When the stage's baked art is laid out, at which scale and phase, and for what. The images
@@ -14,12 +15,6 @@ juce::Image placeholderImage()
     return juce::Image (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
 }
 } // namespace
-
-juce::Colour EchoStageDisplay::characterColour (int character) noexcept
-{
-    static const juce::uint32 colours[] = {0xff6fd8ff, 0xffffa94d, 0xffc46bff, 0xff86efc1};
-    return juce::Colour (colours[character >= 0 && character <= 3 ? character : 0]);
-}
 
 juce::Point<int> EchoStageDisplay::bakePhaseFor (float scale) const
 {
@@ -51,10 +46,14 @@ void EchoStageDisplay::prepareArt()
 
     // No cross-fade survives a new layout.
     previousLight = {};
+    previousLightLease.release();
     accentBlend = 1.0f;
 
     if (getWidth() < 1 || getHeight() < 1)
+    {
         light = {};
+        lightLease.release();
+    }
     else
         light = bakeLight (accent);
 }
@@ -82,5 +81,5 @@ void EchoStageDisplay::bakeLamps (int laneIndex, int character)
 
     lane.bakedCharacter = character;
     lane.bakedSize = size;
-    lane.colour = characterColour (character);
+    lane.colour = tvn::face::characterAccent (character);
 }

@@ -1,5 +1,6 @@
 #include "editor/stage/EchoStageDisplay.h"
 
+#include "editor/face/Accent.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -18,6 +19,7 @@ constexpr float rawDefaults[2][EchoStageDisplay::numRawValues] = {
 
 EchoStageDisplay::EchoStageDisplay (TolvaneDelayAudioProcessor& p)
     : processor (p)
+    , images (tvn::face::ProductImages::getShared())
 {
     setOpaque (true);
     setTitle ("Echo stage");
@@ -29,7 +31,7 @@ EchoStageDisplay::EchoStageDisplay (TolvaneDelayAudioProcessor& p)
     for (int i = 0; i < 2; ++i)
     {
         auto& lane = lanes[(size_t) i];
-        lane.colour = characterColour (lane.character);
+        lane.colour = tvn::face::characterAccent (lane.character);
 
         for (int k = 0; k < numRawValues; ++k)
         {
@@ -55,6 +57,13 @@ EchoStageDisplay::~EchoStageDisplay()
         value = {};
 
     wheelGesture.detach();
+
+    for (auto& lease : lampLeases)
+        lease.release();
+
+    stageLease.release();
+    lightLease.release();
+    previousLightLease.release();
     stageImage = {};
     light = {};
     previousLight = {};
@@ -161,11 +170,13 @@ void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
     if (animate && light.isValid())
     {
         previousLight = light;
+        previousLightLease = std::move (lightLease);
         accentBlend = 0.0f;
     }
     else
     {
         previousLight = {};
+        previousLightLease.release();
         accentBlend = 1.0f;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/face/ProductImages.h"
 #include "toolkit/ui/FeelSpec.h"
 #include "toolkit/ui/GestureCoalescer.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class TolvaneDelayAudioProcessor;
 
@@ -260,8 +262,6 @@ private:
 
     /** "a_" for lane 0 (engine A), "b_" for lane 1. */
     static juce::String prefixFor (int laneIndex) { return laneIndex == 0 ? "a_" : "b_"; }
-    /** The lane colour of a machine character (0 Studio, 1 Tape, 2 Bucket, 3 Ghost; others Studio). */
-    static juce::Colour characterColour (int character) noexcept;
     /** A lane's raw value, or the parameter's default when the id did not resolve. */
     float rawValue (int laneIndex, RawValue which) const noexcept;
     /** The engine parameter "a_"/"b_" + suffix, or null. */
@@ -305,17 +305,37 @@ private:
     float spanMs = 2000.0f;
     double tempoBpm = 120.0;
     double lastTempoBpm = 120.0;
+
+public:
+    // Read by the editor as they stand; the stage alone writes them.
+    /** The engine being edited (0 or 1). */
     int selectedLane = 0;
+
+private:
     int settledFrames = 0;
     int idleTicks = 0;
     int settleLimit = 6;
     int idleRepaintInterval = 120;
+
+public:
     bool reduceVisualEffects = false;
+
+private:
     float bakeScale = 1.0f;
     juce::Point<int> bakePhase;
     float pixelScale = 0.0f;
     int lampSize = 192;
+    // Leases point into the image cache: it is declared first, so it goes last.
+    std::shared_ptr<tvn::face::ProductImages> images;
+    tvn::face::ProductImages::Lease stageLease, lightLease, previousLightLease;
+    /** Lane x 8 + sprite index. */
+    std::array<tvn::face::ProductImages::Lease, 2 * lampSprites> lampLeases;
+
+public:
+    /** The art must be laid out again (prepareArt). */
     bool artDirty = true;
+
+private:
     float uiScale = 1.0f;
     juce::Colour previousAccent{0xff6fd8ff};
     juce::Image stageImage;

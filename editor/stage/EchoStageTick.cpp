@@ -243,7 +243,10 @@ void EchoStageDisplay::tick (float dtMs)
         accentBlend = juce::jmin (1.0f, accentBlend + juce::jmax (dtMs, 0.0f) / accentFadeMs);
 
     if (accentBlend >= 1.0f && previousLight.isValid())
+    {
         previousLight = {};
+        previousLightLease.release();
+    }
 
     if (dragActive || hover.lane >= 0 || readoutHoldMs > 0.0f || readoutAlpha > 0.004f || accentBlend < 1.0f)
         settledFrames = 0;
