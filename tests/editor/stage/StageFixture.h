@@ -21,7 +21,7 @@ namespace pendrel::test
 */
 class StageFixture : public ::testing::Test
 {
-protected:
+public:
     StageFixture()
     {
         stage->setSize (1206, 402);
@@ -105,6 +105,14 @@ protected:
     TempHome home;
     TolvaneDelayAudioProcessor processor;
     std::unique_ptr<EchoStageDisplay> stage = std::make_unique<EchoStageDisplay> (processor);
-    MouseEvents mouse{*stage};
+    std::unique_ptr<MouseEvents> mouse = std::make_unique<MouseEvents> (*stage);
+
+    /** A fresh stage at the design size, with events made for it. */
+    void remakeStage()
+    {
+        stage = std::make_unique<EchoStageDisplay> (processor);
+        mouse = std::make_unique<MouseEvents> (*stage);
+        stage->setSize (1206, 402);
+    }
 };
 } // namespace pendrel::test

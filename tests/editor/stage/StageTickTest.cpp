@@ -27,7 +27,7 @@ TEST_F (StageTick, TheInputMeterHoldsThenFallsAt24DbPerSecond)
     EXPECT_NEAR (stage->getInputLevelDb(), 6.02f, 0.01f) << "no time, no fall";
 
     // A fresh peak at full scale, then silence: 10 ms frames.
-    stage = std::make_unique<EchoStageDisplay> (processor);
+    remakeStage();
     meters().inputPeak = 1.0f;
     ticks (1, 10.0f);
     EXPECT_EQ (stage->getInputLevelDb(), 0.0f);
@@ -119,28 +119,28 @@ TEST_F (StageTick, ASyncedLineDragMovesTheHeadToTheDivisionLength)
     // Drag lane A's line one division longer (1/4 -> 1/4 dotted)...
     set ("a_division", 13.0f);
     meters().tempoBpm = 120.0f;
-    stage->mouseDown (mouse.press (lineOf (0), mods::left));
-    stage->mouseDrag (mouse.at (lineOf (0) + juce::Point<float> (40.0f, 0.0f), mods::left));
+    stage->mouseDown (mouse->press (lineOf (0), mods::left));
+    stage->mouseDrag (mouse->at (lineOf (0) + juce::Point<float> (40.0f, 0.0f), mods::left));
     ASSERT_TRUE (stage->isDragActive());
     EXPECT_FLOAT_EQ (valueOf ("a_division"), 14.0f);
     ticks (40);
     EXPECT_NEAR (stage->lane (0).shownTimeMs, 750.0f, 0.01f) << "the parameter, while the meter still says 500";
 
     // ...and back to 1/4, the length of one beat at 120 BPM.
-    stage->mouseDrag (mouse.at (lineOf (0), mods::left));
+    stage->mouseDrag (mouse->at (lineOf (0), mods::left));
     ticks (40);
     EXPECT_FLOAT_EQ (valueOf ("a_division"), 13.0f);
     EXPECT_NEAR (stage->lane (0).shownTimeMs, 500.0f, 0.01f);
 
     // A dotted whole at 20 BPM would be 18 s: the head stops at 8 s.
     meters().tempoBpm = 20.0f;
-    stage->mouseDrag (mouse.at (lineOf (0) + juce::Point<float> (36.0f * 7.0f, 0.0f), mods::left));
+    stage->mouseDrag (mouse->at (lineOf (0) + juce::Point<float> (36.0f * 7.0f, 0.0f), mods::left));
     EXPECT_FLOAT_EQ (valueOf ("a_division"), 20.0f);
     ticks (150);
     EXPECT_NEAR (stage->lane (0).shownTimeMs, 8000.0f, 0.1f);
     EXPECT_NEAR (stage->getSpanMs(), 16000.0f, 1.0f) << "the span stops at 16 s";
 
-    stage->mouseUp (mouse.at (lineOf (0), mods::none));
+    stage->mouseUp (mouse->at (lineOf (0), mods::none));
     ticks (60);
     EXPECT_NEAR (stage->lane (0).shownTimeMs, 500.0f, 0.01f) << "released: back to the measured delay";
 }
@@ -149,7 +149,7 @@ TEST_F (StageTick, AWheelReadoutStaysAtLeast850MsThenFades)
 {
     settle();
     meters().inputPeak = 0.0f;
-    stage->mouseWheelMove (mouse.at (headOf (0), mods::none), pendrel::test::wheelNotch (1));
+    stage->mouseWheelMove (mouse->at (headOf (0), mods::none), pendrel::test::wheelNotch (1));
     EXPECT_FLOAT_EQ (valueOf ("a_feedback"), 40.0f) << "38 % up to the next 5 % step";
     EXPECT_EQ (stage->getReadoutHoldMs(), 850.0f);
 
