@@ -289,6 +289,9 @@ private:
     void paintLanes (juce::Graphics& g);
     void paintLane (juce::Graphics& g, int laneIndex);
     void paintReadout (juce::Graphics& g);
+    /** The readout's fixed-size fonts (not scaled with the editor): names, values. */
+    static juce::Font readoutNameFont();
+    static juce::Font readoutValueFont();
 
     int bottomInset = 0;
     TolvaneDelayAudioProcessor& processor;

@@ -151,14 +151,14 @@ void EchoStageDisplay::paintReadout (juce::Graphics& g)
     g.setColour (tint.withAlpha (0.35f * readoutAlpha));
     g.drawRoundedRectangle (box, 7.0f, 1.0f);
 
-    g.setFont (13.0f);
-
     for (int row = 0; row < readoutRows; ++row)
     {
         const auto rowY = y + 8.0f + 17.0f * (float) row;
+        g.setFont (readoutNameFont());
         g.setColour (juce::Colour (textDim).withMultipliedAlpha (readoutAlpha));
         g.drawText (readoutNames[row], juce::Rectangle<float> (x + 11.0f, rowY, readoutNameWidth, 17.0f),
                     juce::Justification::centredLeft, true);
+        g.setFont (readoutValueFont());
         g.setColour (tint.withMultipliedAlpha (readoutAlpha));
         g.drawText (readoutValues[row],
                     juce::Rectangle<float> (x + 23.0f + readoutNameWidth, rowY, readoutValueWidth + 12.0f, 17.0f),

@@ -51,6 +51,16 @@ juce::String feedbackText (float percent)
 }
 } // namespace
 
+juce::Font EchoStageDisplay::readoutNameFont()
+{
+    return ostrel::family::art::Store::getInstance().font (8.5f, 0, 0.18f);
+}
+
+juce::Font EchoStageDisplay::readoutValueFont()
+{
+    return ostrel::family::art::Store::getInstance().font (13.0f, 1, 0.0f);
+}
+
 void EchoStageDisplay::addReadoutRow (const juce::String& name, const juce::String& value)
 {
     if (readoutRows >= maxReadoutRows)
@@ -58,8 +68,8 @@ void EchoStageDisplay::addReadoutRow (const juce::String& name, const juce::Stri
 
     readoutNames[(size_t) readoutRows] = name;
     readoutValues[(size_t) readoutRows] = value;
-    readoutNameWidth = juce::jmax (readoutNameWidth, nameFont().getStringWidthFloat (name));
-    readoutValueWidth = juce::jmax (readoutValueWidth, valueFont().getStringWidthFloat (value));
+    readoutNameWidth = juce::jmax (readoutNameWidth, readoutNameFont().getStringWidthFloat (name));
+    readoutValueWidth = juce::jmax (readoutValueWidth, readoutValueFont().getStringWidthFloat (value));
     ++readoutRows;
 }
 
