@@ -153,7 +153,7 @@ public:
     void setLampSize (int px);
     /** Pixels taken from the bottom of the plot area; the editor keeps 0. */
     void setBottomInset (int inset);
-    /** Lays the baked art out again; the editor calls it while isArtDirty(). */
+    /** Lays the baked art out again; the editor calls it while artDirty is set. */
     void prepareArt();
 
     /** Opens the lane's menu (engine on, sync, reverse, resets, copy) at the mouse. */
@@ -187,11 +187,8 @@ public:
     int getSelectedLane() const noexcept { return selectedLane; }
     juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     float getUiScale() const noexcept { return uiScale; }
-    bool isArtDirty() const noexcept { return artDirty; }
     juce::Colour getAccent() const noexcept { return accent; }
     float getAccentBlend() const noexcept { return accentBlend; }
-    float getLightLevel() const noexcept { return lightLevel; }
-    bool isReducingVisualEffects() const noexcept { return reduceVisualEffects; }
     int getLampSize() const noexcept { return lampSize; }
     bool hasLight() const noexcept { return light.isValid(); }
     bool hasPreviousLight() const noexcept { return previousLight.isValid(); }
@@ -204,10 +201,7 @@ public:
     float getInputHoldDb() const noexcept { return inputHoldDb; }
     float getShownLevelDb() const noexcept { return shownLevelDb; }
     float getShownHoldDb() const noexcept { return shownHoldDb; }
-    float getShownDuck() const noexcept { return shownDuck; }
-    float getShownFreeze() const noexcept { return shownFreeze; }
     float getSpanMs() const noexcept { return spanMs; }
-    double getTempoBpm() const noexcept { return tempoBpm; }
 
     int getSettledFrames() const noexcept { return settledFrames; }
     int getIdleTicks() const noexcept { return idleTicks; }
@@ -310,7 +304,7 @@ private:
     double lastTempoBpm = 120.0;
 
 public:
-    // Read by the editor as they stand; the stage alone writes them.
+    // The public members here are read by the editor and its tests; only the stage writes them.
     /** The engine being edited (0 or 1). */
     int selectedLane = 0;
 
@@ -346,7 +340,12 @@ private:
     juce::Image previousLight, light;
     juce::Colour accent{0xff6fd8ff};
     float accentBlend = 1.0f;
+
+public:
+    /** 0 ... 1 strength of the lights (the editor's opening animation sets it). */
     float lightLevel = 1.0f;
+
+private:
     Hit hover;
     Hit press;
     int dragGestures = 0;

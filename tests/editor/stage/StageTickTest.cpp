@@ -260,3 +260,77 @@ TEST_F (StageTick, AnEngineSwitchedOffFadesOutOfTheHitTest)
     EXPECT_FALSE (stage->lane (1).laidOut);
 }
 } // namespace
+
+namespace
+{
+TEST_F (StageTick, TheReadoutListsWhatTheEditChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (StageTick&)> edit;
+        std::vector<std::string> rows;
+    };
+
+    juce::Time wheelTime = juce::Time::getCurrentTime();
+    const auto wheel = [&wheelTime] (StageTick& t, int modifiers, int lane)
+    {
+        t.stage->mouseWheelMove (t.mouse->at (t.headOf (lane), modifiers, wheelTime += juce::RelativeTime::seconds (1)),
+                                 pendrel::test::wheelNotch (1));
+    };
+
+    for (const auto& c :
+         std::vector<Case>{{"feedback wheel", [&] (auto& t) { wheel (t, mods::none, 0); }, {"FEEDBACK 40 %"}},
+                           {"depth wheel", [&] (auto& t) { wheel (t, mods::alt, 0); }, {"DEPTH 30 BACK"}},
+                           {"front depth wheel", [&] (auto& t) { wheel (t, mods::alt, 1); }, {"DEPTH 10 FRONT"}},
+                           {"division wheel", [&] (auto& t) { wheel (t, mods::ctrl, 0); }, {"TIME 1/4D"}},
+                           {"free time wheel (the next semitone from 1 ms)",
+                            [&] (auto& t)
+                            {
+                                t.set ("b_sync", 0.0f);
+                                t.set ("b_time", 1243.0f);
+                                t.settle();
+                                wheel (t, mods::ctrl, 1);
+                            },
+                            {"TIME 1.29 s"}},
+                           {"head drag",
+                            [] (auto& t)
+                            {
+                                t.set ("a_sync", 0.0f);
+                                t.set ("a_time", 350.0f);
+                                t.set ("a_depth", 0.2f);
+                                t.settle();
+                                t.stage->mouseDown (t.mouse->press (t.headOf (0), mods::left));
+                                t.stage->mouseDrag (t.mouse->at (t.headOf (0) + juce::Point<float> (4, 0), mods::left));
+                            },
+                            {"TIME 352.4 ms", "DEPTH MID"}}})
+    {
+        SCOPED_TRACE (c.name);
+        remakeStage();
+        settle();
+        c.edit (*this);
+        ticks (1);
+
+        std::vector<std::string> rows;
+        for (int i = 0; i < stage->getReadoutRows(); ++i)
+            rows.push_back ((stage->getReadoutName (i) + " " + stage->getReadoutValue (i)).toStdString());
+
+        EXPECT_EQ (rows, c.rows);
+        stage->closeEntry();
+        set ("a_sync", 1.0f);
+        set ("b_sync", 1.0f);
+        set ("a_feedback", 38.0f);
+        set ("a_depth", 25.0f);
+        set ("b_depth", -15.0f);
+        set ("a_division", 13.0f);
+    }
+
+    // A feedback readout sits at the last repeat once the lane has been painted.
+    remakeStage();
+    settle();
+    pendrel::test::renderComponent (*stage);
+    stage->mouseWheelMove (mouse->at (headOf (0), mods::none), pendrel::test::wheelNotch (1));
+    ticks (1);
+    EXPECT_EQ (stage->getReadoutAnchor(), juce::Point<float> (stage->lane (0).tailX, stage->lane (0).tailY));
+}
+} // namespace
