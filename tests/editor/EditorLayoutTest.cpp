@@ -155,9 +155,10 @@ TEST_F (EditorFixture, TheDeckShowsItsMeanColourUntilThePictureIsBaked)
     store.seams.onScreen = [] (const juce::Component&) { return true; };
     editor->setSize (1302, 882);
     const auto before = editor->createComponentSnapshot ({0, 0, 1302, 882}, true, 1.0f);
-    const auto mean = before.getPixelAt (700, 300);
+    // Probed outside the echo stage, which is opaque.
+    const auto mean = before.getPixelAt (1200, 800);
     EXPECT_EQ (mean.getARGB(), 0xff0e1014u);
-    EXPECT_EQ (before.getPixelAt (1200, 800), mean);
+    EXPECT_EQ (before.getPixelAt (5, 300), mean);
 
     ASSERT_TRUE (pendrel::test::pumpUntil (
         [&] { return store.isCached ("pendeck|deck|1302x882") || !store.deckKeysOf ("pendeck").empty(); }, 10000));
