@@ -1,6 +1,6 @@
 #include "editor/stage/EchoStageDisplay.h"
 
-#include "processor/NoteDivisions.h"
+#include "processor/dsp/NoteDivisions.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

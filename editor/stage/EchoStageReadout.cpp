@@ -1,7 +1,7 @@
 #include "editor/stage/EchoStageDisplay.h"
 
 #include "family/art/Store.h"
-#include "processor/NoteDivisions.h"
+#include "processor/dsp/NoteDivisions.h"
 
 // The value readout: up to three rows (name, value) for what is being edited. The value texts
 // are the stage's own short forms; they live here, in one place.
