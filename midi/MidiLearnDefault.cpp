@@ -1,6 +1,7 @@
 #include "midi/MidiLearn.h"
 
 #include "midi/MidiLearnTexts.h"
+#include "platform/GuardedXml.h"
 #include "toolkit/ui/SharedSettingsFile.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ void MidiLearn::loadDefaultIfEmpty()
     if (text.isEmpty())
         return;
 
-    const auto xml = juce::parseXML (text);
+    // The shared file is written by every product of the maker: its text is
+    // outside input, as a project's state is.
+    const auto xml = ostrel::platform::parseGuardedXml (text);
 
     if (xml == nullptr)
         return;

@@ -1,20 +1,18 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Spawn.h"
+
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ostrel::platform
 {
@@ -152,6 +150,12 @@ ReadStatus readRegularFile (const std::string& path, std::size_t limit, bool who
 
 bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames)
 {
+    return listFolder (folder, names, maxNames, nullptr, std::numeric_limits<std::size_t>::max());
+}
+
+bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames,
+                 const std::function<bool (const std::string&)>& keep, std::size_t maxNamesRead)
+{
     names.clear();
 
     if (folder.empty())
@@ -170,7 +174,7 @@ bool listFolder (const std::string& folder, std::vector<std::string>& names, std
         return false;
     }
 
-    while (names.size() < maxNames)
+    for (std::size_t read = 0; names.size() < maxNames && read < maxNamesRead; ++read)
     {
         errno = 0;
         const dirent* entry = ::readdir (dir);
@@ -178,10 +182,10 @@ bool listFolder (const std::string& folder, std::vector<std::string>& names, std
         if (entry == nullptr)
             break; // the end, or an error: keep what was found
 
-        const std::string name (entry->d_name);
+        std::string name (entry->d_name);
 
-        if (name != "." && name != "..")
-            names.push_back (name);
+        if (name != "." && name != ".." && (keep == nullptr || keep (name)))
+            names.push_back (std::move (name));
     }
 
     ::closedir (dir);
@@ -364,41 +368,6 @@ std::uint32_t randomBits()
 
     const auto now = static_cast<std::uint64_t> (std::chrono::steady_clock::now().time_since_epoch().count());
     return static_cast<std::uint32_t> ((now ^ (now >> 32)) * 2654435761u ^ processId());
-}
-
-bool launchDetached (const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> storage;
-    storage.reserve (arguments.size() + 1);
-    storage.push_back (program);
-    storage.insert (storage.end(), arguments.begin(), arguments.end());
-
-    std::vector<char*> argv;
-
-    for (auto& a : storage)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
-
-    pid_t child = 0;
-
-    if (::posix_spawnp (&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-
-    // Reaped in the background: the caller (the message thread) never waits
-    // for the program, and no zombie is left in the host's process table.
-    std::thread (
-        [child]
-        {
-            int status = 0;
-
-            while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-        })
-        .detach();
-
-    return true;
 }
 
 bool revealFolder (const std::string& path)

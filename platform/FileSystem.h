@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ ReadStatus readRegularFile (const std::string& path, std::size_t limit, bool who
     False when the folder cannot be opened. */
 bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames);
 
+/** listFolder for the names that `keep` accepts: the others are read but
+    neither collected nor counted, so clutter cannot push a wanted name out.
+    Reading stops after `maxNamesRead` names, which keeps a scan of a huge
+    folder finite. */
+bool listFolder (const std::string& folder, std::vector<std::string>& names, std::size_t maxNames,
+                 const std::function<bool (const std::string&)>& keep, std::size_t maxNamesRead);
+
 /** Creates the folder and every missing folder above it (mode 0777 minus the
     umask). True when the path is a folder afterwards. */
 bool createFolders (const std::string& path);
@@ -142,12 +150,8 @@ std::uint32_t randomBits();
 
 /** Opens a folder in the desktop's file browser: `xdg-open` is started with
     the path as its only argument (no shell, so no character of the path is
-    ever run as a command) and reaped in the background. Returns whether the
-    browser program could be started; a missing one is not an error. */
+    ever run as a command) and left running on its own (launchDetached).
+    Returns whether the browser program could be started; a missing one is not
+    an error. */
 bool revealFolder (const std::string& path);
-
-/** Starts a program found on PATH with the given arguments, without a shell,
-    and reaps it in the background so no zombie is left. Returns whether it
-    was started. */
-bool launchDetached (const std::string& program, const std::vector<std::string>& arguments);
 } // namespace ostrel::platform

@@ -12,10 +12,15 @@ namespace ostrel::presets
 {
 namespace
 {
-/** Names collected from one folder before sorting; bounds memory for a
-    folder cluttered with junk while keeping the order independent of the
-    file system's. */
+/** Names collected from one folder before sorting (only the ones that can
+    matter: preset file names, or names like the one looked up); bounds memory
+    for a folder cluttered with such names while keeping the order
+    independent of the file system's. */
 constexpr std::size_t maxFolderNamesCollected = 100000;
+
+/** Names read from one folder at most, whatever they are: keeps a scan of a
+    folder of millions of entries finite. */
+constexpr std::size_t maxFolderNamesRead = 1000000;
 constexpr std::size_t maxProductNameBytes = 120;
 
 std::string presetFileNameFor (const std::string& trimmedName)
@@ -83,20 +88,21 @@ std::vector<NativePath> entriesNamedLike (const NativePath& folder, const std::s
     if (isFileLike (exact))
         found.push_back (exact);
 
+    // Every name is compared, so no amount of clutter hides an existing preset.
+    const auto folded = asciiLower (fileName);
     std::vector<std::string> names;
 
-    if (!platform::listFolder (folder, names, maxFolderNamesCollected))
+    if (!platform::listFolder (
+            folder, names, maxFolderNamesCollected,
+            [&] (const std::string& name) { return name != fileName && asciiLower (name) == folded; },
+            maxFolderNamesRead))
         return found;
 
-    const auto folded = asciiLower (fileName);
-    const auto looked = std::min (names.size(), maxEntriesLookedAtPerFolder);
-
-    for (std::size_t i = 0; i < looked; ++i)
+    for (const auto& name : names)
     {
         NativePath candidate;
 
-        if (names[i] != fileName && asciiLower (names[i]) == folded && appendFileName (folder, names[i], candidate) &&
-            isFileLike (candidate))
+        if (appendFileName (folder, name, candidate) && isFileLike (candidate))
             found.push_back (candidate);
     }
 
@@ -165,7 +171,7 @@ std::vector<std::string> presetPathCandidates (std::string_view productName, std
 
 std::vector<std::string> userPresetFolder (std::string_view productName)
 {
-    return presetPathCandidates (productName, ::platform::userDataRoot().getFullPathName().toStdString());
+    return presetPathCandidates (productName, platform::userDataRoot().getFullPathName().toStdString());
 }
 
 bool readPresetHead (const NativePath& path, std::string& bytes)
@@ -194,17 +200,27 @@ std::vector<PresetEntry> PresetLibrary::list() const
         NativePath folder;
         std::vector<std::string> names;
 
-        if (!utf8ToPath (folderUtf8, folder) || !platform::listFolder (folder, names, maxFolderNamesCollected))
+        // Only preset file names are collected and counted: other files in
+        // the folder cannot push the presets out of the listing.
+        const auto isPresetName = [] (const std::string& native)
+        {
+            const auto utf8 = pathToUtf8 (native);
+            return !utf8.empty() && hasPresetSuffix (utf8);
+        };
+
+        if (!utf8ToPath (folderUtf8, folder) ||
+            !platform::listFolder (folder, names, maxFolderNamesCollected, isPresetName, maxFolderNamesRead))
             continue;
 
-        const auto looked = std::min (names.size(), maxEntriesLookedAtPerFolder);
+        std::size_t presetFiles = 0;
 
-        for (std::size_t i = 0; i < looked && result.size() < maxListedPresets; ++i)
+        for (std::size_t i = 0;
+             i < names.size() && presetFiles < maxPresetFilesPerFolder && result.size() < maxListedPresets; ++i)
         {
             const auto nameUtf8 = pathToUtf8 (names[i]);
             NativePath path;
 
-            if (nameUtf8.empty() || !hasPresetSuffix (nameUtf8) || !appendFileName (folder, nameUtf8, path))
+            if (!appendFileName (folder, nameUtf8, path))
                 continue;
 
             // Links are skipped here because loading refuses them: a listed
@@ -215,8 +231,12 @@ std::vector<PresetEntry> PresetLibrary::list() const
             std::string head, code, name;
             std::size_t position = 0;
 
-            if (!readPresetHead (path, head) || !readPresetHeader (head, position, code, name).ok() ||
-                code != productCode)
+            if (!readPresetHead (path, head) || !readPresetHeader (head, position, code, name).ok())
+                continue;
+
+            ++presetFiles;
+
+            if (code != productCode)
                 continue;
 
             auto key = asciiLower (name);

@@ -25,8 +25,9 @@ struct PresetEntry
 inline constexpr std::string_view makerFolderName = "Ostrel Audio";
 inline constexpr std::string_view presetsFolderName = "Presets";
 
-/** Listing bounds: entries looked at per folder, presets returned, bytes read per file. */
-inline constexpr std::size_t maxEntriesLookedAtPerFolder = 2000;
+/** Listing bounds: preset files found per folder (other files do not
+    count), presets returned, bytes read per file. */
+inline constexpr std::size_t maxPresetFilesPerFolder = 2000;
 inline constexpr std::size_t maxListedPresets = 1000;
 inline constexpr std::size_t presetHeadBytes = 4096;
 

@@ -96,12 +96,7 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
 
     // Project files are outside input: anything that is not plainly our blob
     // is ignored before the parser sees it, and the current state stays.
-    const auto text = pendrel::stateTextFromBlob (data, sizeInBytes);
-
-    if (text.empty() || ! pendrel::isSafeStateText (text))
-        return;
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto xml = pendrel::parseStateText (pendrel::stateTextFromBlob (data, sizeInBytes));
 
     if (xml == nullptr)
         return;
@@ -114,6 +109,15 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
     auto loadedA = takeSlotChild (loaded, slotAType);
     auto loadedB = takeSlotChild (loaded, slotBType);
 
+    namespace shown = ostrel::presets::ShownPresetAttributes;
+    const auto isParameter = [this] (const juce::String& id) { return parameters.getParameter (id) != nullptr; };
+    const juce::Array<juce::Identifier> rootAttributes { slotIsBProperty, programProperty, dspRevisionProperty,
+                                                         shown::index, shown::userPreset, shown::check };
+
+    for (auto* tree : { &loaded, &loadedA, &loadedB })
+        if (tree->isValid())
+            pendrel::dropUnusedStateContent (*tree, isParameter, rootAttributes);
+
     sanitiseParamValues (loaded);
 
     if (loadedA.isValid())
@@ -123,12 +127,22 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
         sanitiseParamValues (loadedB);
 
     const bool loadedIsB = (bool) loaded.getProperty (slotIsBProperty, false);
+
+    // A state is taken only when the blob this product would save from it
+    // can be loaded again; otherwise the project would lose it on reopening.
+    {
+        auto probe = loaded.createCopy();
+        addSlotChild (probe, slotAType, loadedIsB && loadedA.isValid() ? loadedA : loaded);
+        addSlotChild (probe, slotBType, ! loadedIsB && loadedB.isValid() ? loadedB : loaded);
+
+        if (! pendrel::savedStateWouldLoad (probe, getParameters().size()))
+            return;
+    }
     const int program = juce::jlimit (0, programCount() - 1, (int) loaded.getProperty (programProperty, 0));
 
     dspRevision = juce::jlimit (0, newestDspRevision, (int) loaded.getProperty (dspRevisionProperty, 0));
     loaded.removeProperty (dspRevisionProperty, nullptr);
 
-    namespace shown = ostrel::presets::ShownPresetAttributes;
     int shownIndex = -1;
     juce::String shownName;
 

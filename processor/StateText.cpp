@@ -1,5 +1,11 @@
 #include "processor/StateText.h"
 
+#include "platform/GuardedXml.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
 namespace pendrel
 {
 namespace
@@ -7,31 +13,24 @@ namespace
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" in file order
 constexpr int headerBytes = 8;
 
-/** Index just past the first occurrence of terminator at or after from, or npos. */
-size_t skipPast (std::string_view text, size_t from, std::string_view terminator)
-{
-    const size_t at = text.find (terminator, from);
-    return at == std::string_view::npos ? at : at + terminator.size();
-}
+const juce::Identifier paramType{"PARAM"};
+const juce::Identifier controllerType{"Controller"};
+const juce::Identifier idProperty{"id"};
 
-bool containsIgnoringCase (std::string_view text, std::string_view word)
-{
-    const auto lower = [] (char c) { return (char) std::tolower ((unsigned char) c); };
-
-    for (size_t i = 0; i + word.size() <= text.size(); ++i)
-    {
-        size_t k = 0;
-
-        while (k < word.size() && lower (text[i + k]) == lower (word[k]))
-            ++k;
-
-        if (k == word.size())
-            return true;
-    }
-
-    return false;
-}
+/** A save adds at most an entry per parameter to each of the three trees,
+    each well under this many bytes, plus the root's few labels. */
+constexpr std::size_t addedBytesPerParameter = 96;
+constexpr std::size_t addedLabelBytes = 4096;
+constexpr std::size_t treesPerBlob = 3;
 } // namespace
+
+ostrel::platform::XmlLimits StateTextLimits::xml()
+{
+    ostrel::platform::XmlLimits limits;
+    limits.maxBytes = (std::size_t) maxBytes;
+    limits.maxDepth = maxDepth;
+    return limits;
+}
 
 std::string_view stateTextFromBlob (const void* data, int sizeInBytes)
 {
@@ -54,73 +53,95 @@ std::string_view stateTextFromBlob (const void* data, int sizeInBytes)
     return text.substr (0, text.find ('\0'));
 }
 
-bool isSafeStateText (std::string_view text)
+std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text)
 {
-    if (containsIgnoringCase (text, "<!doctype") || containsIgnoringCase (text, "<!entity"))
-        return false;
+    return ostrel::platform::parseGuardedXml (text, StateTextLimits::xml());
+}
 
-    constexpr auto npos = std::string_view::npos;
-    const size_t length = text.size();
-    int depth = 0;
-    size_t i = 0;
+namespace
+{
+/** Removes every property whose name is not in the list. */
+void keepOnlyProperties (juce::ValueTree tree, const juce::Array<juce::Identifier>& names)
+{
+    juce::Array<juce::Identifier> unused;
 
-    while (i < length)
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (!names.contains (tree.getPropertyName (i)))
+            unused.add (tree.getPropertyName (i));
+
+    for (const auto& name : unused)
+        tree.removeProperty (name, nullptr);
+}
+} // namespace
+
+void dropUnusedStateContent (juce::ValueTree& tree, const std::function<bool (const juce::String&)>& isParameter,
+                             const juce::Array<juce::Identifier>& rootAttributes)
+{
+    static const juce::Identifier valueProperty{"value"};
+    keepOnlyProperties (tree, rootAttributes);
+
+    const int count = tree.getNumChildren();
+    std::vector<bool> keep ((size_t) count, false);
+    std::set<juce::String> laterParams;
+    int firstController = -1;
+
+    // From the end, so that the last entry of an identifier is the one met first.
+    for (int i = count; --i >= 0;)
     {
-        i = text.find ('<', i);
+        const auto child = tree.getChild (i);
 
-        if (i == npos)
-            break;
-
-        const auto rest = text.substr (i);
-
-        if (rest.substr (0, 4) == "<!--")
-            i = skipPast (text, i, "-->");
-        else if (rest.substr (0, 9) == "<![CDATA[")
-            i = skipPast (text, i, "]]>");
-        else if (rest.size() > 1 && (rest[1] == '?' || rest[1] == '!'))
-            i = skipPast (text, i, ">");
-        else if (rest.size() > 1 && rest[1] == '/')
+        if (child.hasType (paramType))
         {
-            --depth;
-            i = skipPast (text, i, ">");
+            const auto id = child.getProperty (idProperty).toString();
+            keep[(size_t) i] = isParameter (id) && laterParams.insert (id).second;
+
+            if (keep[(size_t) i])
+                keepOnlyProperties (tree.getChild (i), {idProperty, valueProperty});
         }
-        else
+        else if (child.hasType (controllerType))
         {
-            if (++depth > StateTextLimits::maxDepth)
-                return false;
-
-            // Walk to the end of the tag; quoted attribute values may hold '>' or '/'.
-            char quote = 0;
-            char previous = 0;
-            size_t j = i + 1;
-
-            for (; j < length; ++j)
-            {
-                const char c = text[j];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-
-                previous = c;
-            }
-
-            if (j >= length)
-                return true; // an unterminated tag: the parser refuses it
-
-            if (previous == '/')
-                --depth;
-
-            i = j + 1;
+            firstController = i;
         }
     }
 
-    return true;
+    if (firstController >= 0)
+    {
+        keep[(size_t) firstController] = true;
+        tree.getChild (firstController).removeProperty (idProperty, nullptr);
+    }
+
+    if (std::find (keep.begin(), keep.end(), false) == keep.end())
+        return;
+
+    // Rebuilt in one pass: removing children one by one costs the square of
+    // their number.
+    std::vector<juce::ValueTree> kept;
+
+    for (int i = 0; i < count; ++i)
+        if (keep[(size_t) i])
+            kept.push_back (tree.getChild (i));
+
+    tree.removeAllChildren (nullptr);
+
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
+}
+
+bool savedStateWouldLoad (const juce::ValueTree& blobTree, int numParameters)
+{
+    const auto xml = blobTree.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    // The text exactly as the framework's binary wrapper writes it.
+    const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
+
+    auto limits = StateTextLimits::xml();
+    const auto added = treesPerBlob * (std::size_t) juce::jmax (0, numParameters);
+    limits.maxBytes -= added * addedBytesPerParameter + addedLabelBytes;
+    limits.maxElements -= added;
+    limits.maxAttributes -= 2 * added + treesPerBlob * 8;
+    return ostrel::platform::isSafeXmlText (text, limits);
 }
 } // namespace pendrel

@@ -19,7 +19,7 @@ constexpr double shortRampSeconds = 0.03;
 
 void DelayEngine::prepare (double sampleRate, int32_t seed)
 {
-    if (!(sampleRate > 0.0) || !std::isfinite (sampleRate))
+    if (!dspmath::isUsableSampleRate (sampleRate))
         sampleRate = fallbackSampleRate;
 
     prepared = false;

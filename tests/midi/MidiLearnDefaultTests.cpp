@@ -3,6 +3,7 @@
 
 #include "MidiTestSupport.h"
 
+#include "tests/support/HostileXml.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/ui/SharedSettingsFile.h"
 
@@ -107,6 +108,34 @@ TEST_F (MidiDefault, DamagedOrForeignDefaultsLoadOnlyUsableMappings)
         Access::tick (fresh.learn);
         EXPECT_EQ (fresh.learn.getMappings(), expected[i]) << texts[i];
         EXPECT_TRUE (fresh.learn.getChosenDevice().isEmpty());
+    }
+}
+
+TEST_F (MidiDefault, HostileDefaultTextsNeverReachTheParser)
+{
+    const auto file = SharedSettingsFile::defaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    for (const auto& hostile : hostileXmlTexts ("Controller"))
+    {
+        const auto text = juce::String::fromUTF8 (hostile.text.data(), (int) hostile.text.size());
+
+        // As the file stores plain text, and as it stores text that is XML.
+        juce::XmlElement escaped ("PROPERTIES");
+        auto* value = escaped.createNewChildElement ("VALUE");
+        value->setAttribute ("name", defaultKey);
+        value->setAttribute ("val", text);
+        const std::string nested =
+            "<PROPERTIES><VALUE name=\"" + defaultKey.toStdString() + "\">" + hostile.text + "</VALUE></PROPERTIES>";
+
+        for (const auto& fileText : {escaped.toString().toStdString(), nested})
+        {
+            ASSERT_TRUE (file.replaceWithData (fileText.data(), fileText.size()));
+            MiniProcessor fresh;
+            Access::tick (fresh.learn);
+            EXPECT_TRUE (fresh.learn.getMappings().empty()) << hostile.name;
+            EXPECT_FALSE (fresh.learn.hasDefault()) << hostile.name;
+        }
     }
 }
 

@@ -37,14 +37,14 @@ std::set<std::string> everyFileBelow (const juce::File& root)
 
 TEST (PresetFolders, CandidatesNeedASafeProductName)
 {
-    for (const std::string good : std::vector<std::string>{"Pendrel Delay", "D\xC3\xA9lai", std::string (120, 'p')})
+    for (const std::string& good : std::vector<std::string>{"Pendrel Delay", "D\xC3\xA9lai", std::string (120, 'p')})
     {
         const auto c = presetPathCandidates (good, "/base");
         ASSERT_EQ (c.size(), 1u) << good;
         EXPECT_EQ (c[0], "/base/Ostrel Audio/Presets/" + good);
     }
 
-    for (const std::string bad : std::vector<std::string>{"", ".", "..", "Delay.", "Delay ", "A:B", "a/b", "a\\b",
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "Delay.", "Delay ", "A:B", "a/b", "a\\b",
                                                           "a\x7f", "a\tb", std::string (121, 'p')})
         EXPECT_TRUE (presetPathCandidates (bad, "/base").empty()) << bad;
 
@@ -130,17 +130,34 @@ TEST (PresetListing, IsBounded)
     EXPECT_EQ (t.library.list().size(), 1000u);
 }
 
-TEST (PresetListing, LooksAtNoMoreThan2000EntriesPerFolder)
+TEST (PresetListing, ClutterNeitherHidesNorDuplicatesPresets)
 {
     PresetTestFolder t;
 
+    // Sorted before and after the presets, more than any per-folder bound.
     for (int i = 0; i < 2500; ++i)
-        t.write ("junk" + std::to_string (10000 + i), "");
+    {
+        t.write ("Junk" + std::to_string (10000 + i), "");
+        t.write ("zjunk" + std::to_string (10000 + i) + ".txt", "");
+    }
 
     t.writePreset ("a.ospreset", "first");
-    t.writePreset ("zz.ospreset", "last"); // sorts after all the junk
+    t.writePreset ("Mellow.ospreset", "Mellow");
+    t.writePreset ("zz.ospreset", "last");
 
-    EXPECT_EQ (names (t.library.list()), (std::vector<std::string>{"first"}));
+    EXPECT_EQ (names (t.library.list()), (std::vector<std::string>{"first", "last", "Mellow"}));
+
+    PresetEntry entry;
+    ASSERT_TRUE (t.library.findPresetByName ("mellow", entry));
+    EXPECT_EQ (entry.path, t.path ("Mellow.ospreset"));
+
+    // The same-name check sees it too: saving another letter case asks, and
+    // replacing writes into the one file.
+    std::string saved;
+    EXPECT_EQ (t.library.savePreset ({"Tvd1", "MELLOW", {{"a_time", 0.9f}}, {}}, false, saved).code, 11);
+    ASSERT_TRUE (t.library.savePreset ({"Tvd1", "MELLOW", {{"a_time", 0.9f}}, {}}, true, saved).ok());
+    EXPECT_EQ (t.files().count ("MELLOW.ospreset"), 0u);
+    EXPECT_EQ (names (t.library.list()), (std::vector<std::string>{"first", "last", "MELLOW"}));
 }
 
 TEST (PresetListing, NoFolderMeansNoEntries)
@@ -338,7 +355,7 @@ TEST (PresetSaving, NamesNeverLeaveTheFolder)
     const auto before = everyFileBelow (t.home.home());
     std::string saved;
 
-    for (const std::string name : std::vector<std::string>{"../../evil", "..\\..\\evil2", "/etc/x", "CON", ".hidden",
+    for (const std::string& name : std::vector<std::string>{"../../evil", "..\\..\\evil2", "/etc/x", "CON", ".hidden",
                                                            "a\xE2\x80\x8B"
                                                            "b"})
         ASSERT_TRUE (t.library.savePreset ({"Tvd1", name, {}, {}}, false, saved).ok()) << name;
@@ -350,7 +367,7 @@ TEST (PresetSaving, NamesNeverLeaveTheFolder)
 
     std::set<std::string> expected;
 
-    for (const std::string stem : std::vector<std::string>{"_._.._evil", "_._.._evil2", "_etc_x", "_CON", "_hidden",
+    for (const std::string& stem : std::vector<std::string>{"_._.._evil", "_._.._evil2", "_etc_x", "_CON", "_hidden",
                                                            "a\xE2\x80\x8B"
                                                            "b"})
         expected.insert (t.path (stem + ".ospreset"));

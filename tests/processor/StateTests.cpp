@@ -1,20 +1,11 @@
-#include "processor/PluginProcessor.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock saveState (TolvaneDelayAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void loadState (TolvaneDelayAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
+using pendrel::test::loadState;
+using pendrel::test::saveState;
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {
@@ -214,11 +205,20 @@ TEST (State, HostileBlobsLeaveTheStateAsItWas)
     auto wrongMagic = blobOf (*goodXml);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // Garbage behind a valid header (the magic and a length that fits): bytes without a NUL, so
+    // that all of them reach the text checks and the parser, ending in the lead byte of a four-byte
+    // UTF-8 sequence, so that a decoder trusting it would read past the end of the blob.
     juce::MemoryBlock garbage;
-    juce::Random random (3);
-    for (int i = 0; i < 4096; ++i)
-        garbage.append (&i, 1);
-    static_cast<char*> (garbage.getData())[0] = 'V';
+    {
+        constexpr int garbageLength = 4096;
+        juce::Random random (3);
+        juce::MemoryOutputStream out (garbage, false);
+        out.writeInt (0x21324356); // "VC2!"
+        out.writeInt (garbageLength);
+        for (int i = 0; i < garbageLength - 1; ++i)
+            out.writeByte ((char) (1 + random.nextInt (255)));
+        out.writeByte ((char) 0xf0);
+    }
 
     const Case cases[] = {
         {"empty", {}},

@@ -1,7 +1,11 @@
 #include "toolkit/ui/SharedSettingsFile.h"
 
 #include "platform/AppData.h"
+#include "platform/FileSystem.h"
+#include "platform/GuardedXml.h"
 #include "platform/ProcessLock.h"
+
+#include <map>
 
 namespace tovik2::ui::detail
 {
@@ -12,8 +16,30 @@ constexpr const char* folderName = "Ostrel Audio";
 constexpr const char* fileSuffix = ".settings";
 constexpr const char* macLibrarySubFolder = "Application Support";
 
-/** Where an unparsable settings file is moved so that writing can start again. */
+/** Where an unparsable settings file is moved so that writing can start
+    again; a number follows when an earlier one is still there, so no file a
+    user may want back is ever replaced. */
 constexpr const char* damagedFileSuffix = ".bad";
+constexpr int maxDamagedCopies = 9;
+
+/** The framework's properties XML. */
+constexpr const char* fileTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+constexpr const char* nameAttribute = "name";
+constexpr const char* valueAttribute = "val";
+
+/** Far beyond what the keys in use need; a larger file is not ours. */
+constexpr std::size_t maxFileBytes = 1024 * 1024;
+
+/** Every instance in every process reads this file: it is outside input.
+    The same limits hold for the values in it, which are parsed again (on
+    saving, and by MIDI learn for its default mapping). */
+ostrel::platform::XmlLimits settingsLimits()
+{
+    ostrel::platform::XmlLimits limits;
+    limits.maxBytes = maxFileBytes;
+    return limits;
+}
 
 /** Keys of editors and MIDI mappings belong to the interface and are written
     only from the message thread. */
@@ -44,28 +70,136 @@ juce::String storedText (const juce::var& value)
 {
     const auto text = value.toString();
 
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = ostrel::platform::parseGuardedXml (text, settingsLimits()))
         return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
     return text;
 }
 
-/** The file exists and opens, but holds neither of the framework's formats.
-    A file that cannot be opened at all (permissions, a folder in its place) is
-    not damaged: moving it would not help and might lose it. */
-bool isDamaged (const juce::File& file)
+enum class FileRead
 {
-    if (!file.existsAsFile())
-        return false;
+    loaded,
+    missing,
+    unparsable, ///< there, but not a file of ours that is safe to read
+    unreadable  ///< cannot be opened (permissions, a folder in its place): moving it would not help
+};
 
-    juce::FileInputStream in (file);
-    return in.openedOk();
+/** Reads the file as the preset files are read: a regular file only, never
+    through a link and never blocking (a FIFO in its place must not hang the
+    message thread), at most maxFileBytes, then the XML guard. Keys go into a
+    map, so loading stays linear in their number (the later of two equal keys
+    wins, as in the framework's reload). */
+FileRead readSettingsFile (const juce::File& file, std::map<juce::String, juce::String>& values)
+{
+    namespace fs = ostrel::platform;
+    const auto path = file.getFullPathName().toStdString();
+    std::string bytes;
+
+    switch (fs::readRegularFile (path, maxFileBytes, true, bytes))
+    {
+        case fs::ReadStatus::ok:
+            break;
+        case fs::ReadStatus::tooLarge:
+            return FileRead::unparsable;
+        case fs::ReadStatus::failed:
+            return FileRead::unreadable;
+        case fs::ReadStatus::notRegular:
+        {
+            const auto type = fs::linkStatus (path).type;
+
+            if (type == fs::EntryType::missing)
+                return FileRead::missing;
+
+            return type == fs::EntryType::directory ? FileRead::unreadable : FileRead::unparsable;
+        }
+    }
+
+    std::string_view text (bytes);
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+    if (text.substr (0, byteOrderMark.size()) == byteOrderMark)
+        text.remove_prefix (byteOrderMark.size());
+
+    const auto limits = settingsLimits();
+    const auto xml = fs::parseGuardedXml (text, limits);
+
+    if (xml == nullptr || !xml->hasTagName (fileTag))
+        return FileRead::unparsable;
+
+    for (auto* e : xml->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        auto value =
+            e->getFirstChildElement() != nullptr
+                ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                : e->getStringAttribute (valueAttribute);
+
+        if (!fs::isSafeXmlText (value, limits))
+            return FileRead::unparsable;
+
+        values[name] = std::move (value);
+    }
+
+    return FileRead::loaded;
+}
+
+/** The file's text for these entries, as the framework's properties file
+    writes it: a value that parses as XML is kept as an element. */
+juce::String settingsText (const juce::StringPairArray& entries)
+{
+    juce::XmlElement doc (fileTag);
+    const auto& keys = entries.getAllKeys();
+    const auto& values = entries.getAllValues();
+
+    // Built back to front: appending walks the list of children every time.
+    for (int i = entries.size(); --i >= 0;)
+    {
+        auto* e = new juce::XmlElement (valueTag);
+        e->setAttribute (nameAttribute, keys[i]);
+
+        if (auto child = ostrel::platform::parseGuardedXml (values[i], settingsLimits()))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute (valueAttribute, values[i]);
+
+        doc.prependChildElement (e);
+    }
+
+    return doc.toString();
+}
+
+/** Moves an unparsable file aside under a name that is free. */
+bool moveAside (const juce::File& file)
+{
+    const auto from = file.getFullPathName().toStdString();
+
+    for (int copy = 1; copy <= maxDamagedCopies; ++copy)
+    {
+        auto to = from + damagedFileSuffix;
+
+        if (copy > 1)
+            to += "." + std::to_string (copy);
+
+        const auto moved = ostrel::platform::moveWithoutReplacing (from, to);
+
+        if (moved == ostrel::platform::MoveStatus::moved)
+            return true;
+
+        if (moved != ostrel::platform::MoveStatus::exists)
+            return false;
+    }
+
+    return false;
 }
 
 /** Releases the process lock when a transaction ends, whichever way. */
 struct ProcessLockExit
 {
-    platform::ProcessLock& processLock;
+    ostrel::platform::ProcessLock& processLock;
     ~ProcessLockExit() { processLock.exit(); }
 };
 } // namespace
@@ -122,7 +256,7 @@ SharedSettingsFile::SharedSettingsFile (const juce::PropertiesFile::Options& fil
     options.millisecondsBeforeSaving = -1;
     options.processLock = nullptr;
 
-    processLock = std::make_unique<platform::ProcessLock> (lockFileFor (file));
+    processLock = std::make_unique<ostrel::platform::ProcessLock> (lockFileFor (file));
 }
 
 SharedSettingsFile::~SharedSettingsFile()
@@ -152,7 +286,7 @@ juce::PropertiesFile::Options SharedSettingsFile::defaultOptions()
 
 juce::File SharedSettingsFile::defaultFile()
 {
-    return platform::makerFolder().getChildFile (juce::String (applicationName) + fileSuffix);
+    return ostrel::platform::makerFolder().getChildFile (juce::String (applicationName) + fileSuffix);
 }
 
 juce::String SharedSettingsFile::lockNameFor (const juce::File& settingsFile)
@@ -177,7 +311,14 @@ juce::PropertiesFile* SharedSettingsFile::openFile()
     const juce::ScopedLock sl (lock);
 
     if (settings == nullptr && file != juce::File())
-        settings = std::make_unique<juce::PropertiesFile> (file, options);
+    {
+        // The holder is given no file: the framework's own reading would open
+        // whatever stands at the path (and block on a FIFO) and hand any
+        // text to its parser. It only keeps the values; this object reads and
+        // writes the file itself.
+        settings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+        lockedReload (*settings, false);
+    }
 
     return settings.get();
 }
@@ -191,28 +332,62 @@ bool SharedSettingsFile::lockedReload (juce::PropertiesFile& propertiesFile, boo
 {
     const juce::ScopedLock fileLock (propertiesFile.getLock());
     auto& entries = propertiesFile.getAllProperties();
+    std::map<juce::String, juce::String> values;
 
-    // The framework's reload only adds and overwrites; starting from an empty
-    // set makes memory equal the file, so a key deleted on disk stays deleted.
-    const Entries snapshot = entries;
-    entries.clear();
-
-    if (propertiesFile.reload())
-        return true;
-
-    if (moveAsideIfDamaged && isDamaged (file))
+    switch (readSettingsFile (file, values))
     {
-        const auto damaged = file.getSiblingFile (file.getFileName() + damagedFileSuffix);
-
-        if (file.moveFileTo (damaged))
-        {
+        case FileRead::loaded:
+        case FileRead::missing:
+            // Memory equals the file afterwards: a key deleted on disk stays deleted.
             entries.clear();
+            entries.addMap (values);
             return true;
-        }
+
+        case FileRead::unparsable:
+            if (moveAsideIfDamaged && moveAside (file))
+            {
+                entries.clear();
+                return true;
+            }
+
+            return false;
+
+        case FileRead::unreadable:
+            break;
     }
 
-    entries = snapshot;
     return false;
+}
+
+bool SharedSettingsFile::save (const juce::StringPairArray& entries)
+{
+    if (options.doNotSave || file == juce::File() || file.isDirectory() || !file.getParentDirectory().createDirectory())
+        return false;
+
+    // Never write a file that the next reload would refuse.
+    const auto text = settingsText (entries);
+
+    if (!ostrel::platform::isSafeXmlText (text, settingsLimits()))
+        return false;
+
+    // Written beside the file and moved over it, so a reader sees the old
+    // file or the new one, and a failed write leaves the old one.
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return false;
+
+        out << text;
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 bool SharedSettingsFile::reload()
@@ -261,6 +436,13 @@ bool SharedSettingsFile::transaction (const std::function<juce::NamedValueSet (c
             continue;
 
         const auto text = storedText (entry.value);
+
+        // A value is parsed again on every later save and by its readers.
+        if (!ostrel::platform::isSafeXmlText (text, settingsLimits()))
+        {
+            entries = snapshot;
+            return false;
+        }
         const int index = entries.getAllKeys().indexOf (key, options.ignoreCaseOfKeyNames);
 
         if (index < 0 || entries.getAllValues()[index] != text)
@@ -273,7 +455,7 @@ bool SharedSettingsFile::transaction (const std::function<juce::NamedValueSet (c
     if (!changed)
         return true;
 
-    if (propertiesFile->save())
+    if (save (entries))
         return true;
 
     entries = snapshot;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-namespace platform
+namespace ostrel::platform
 {
 class ProcessLock;
 }
@@ -122,8 +122,11 @@ public:
     /** Re-reads the file from disk, so memory equals the file (a key deleted on
         disk is gone afterwards). A missing file counts as success (all defaults);
         an unreadable one, or the inter-process lock not obtained within 150 ms,
-        as failure, which leaves memory unchanged. Message thread only: false
-        elsewhere. */
+        as failure, which leaves memory unchanged. The file is outside input:
+        anything but a regular file of at most 1 MiB whose text (and every value
+        in it) the XML guard accepts is never parsed and counts as unreadable;
+        the next write moves it aside (".bad", or ".bad.2" and on when that is
+        taken) and starts a new file. Message thread only: false elsewhere. */
     bool reload();
 
     /** Writes all entries in one transaction (reload, apply, save) and returns
@@ -132,7 +135,9 @@ public:
         file gives back on reading); a value equal to the stored text changes nothing, and
         when nothing changes the disk is not touched. On a failed save memory is
         rolled back to the file's content. Keys starting with "editor." or
-        "controller." may be written only on the message thread. */
+        "controller." may be written only on the message thread. A value the
+        XML guard refuses, or a write that would make a file the next reload
+        refuses, writes nothing and fails. */
     bool setValues (const juce::NamedValueSet& values);
 
     /** setValues() with one entry. */
@@ -175,13 +180,14 @@ private:
 
     juce::PropertiesFile* openFile();
     bool lockedReload (juce::PropertiesFile& file, bool moveAsideIfDamaged);
+    bool save (const juce::StringPairArray& entries);
     bool transaction (const std::function<juce::NamedValueSet (const Entries&)>& change);
 
     juce::CriticalSection lock;
     juce::PropertiesFile::Options options;
     juce::File file;
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<platform::ProcessLock> processLock;
+    std::unique_ptr<ostrel::platform::ProcessLock> processLock;
 
     JUCE_DECLARE_NON_COPYABLE (SharedSettingsFile)
 };

@@ -301,6 +301,30 @@ TEST (EngineRouter, NonFiniteInputIsProcessedAsSilence)
     EXPECT_FLOAT_EQ (router->meters.inputPeak.load(), 0.25f);
 }
 
+TEST (EngineRouter, HugeFiniteInputGivesFiniteOutputInEveryRouting)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    Stereo input (9600);
+
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        input.left[i] = (i % 2 == 0) ? largest : -largest;
+        input.right[i] = (i % 3 == 0) ? largest : -largest * 0.9f;
+    }
+
+    for (const int routing : {0, 1, 2, 3})
+        for (const float mix : {0.0f, 0.5f, 1.0f})
+        {
+            auto scene = bothEngines();
+            scene.global.routing = routing;
+            scene.global.mix = mix;
+            scene.global.outTrimDb = 24.0f;
+            scene.global.width = 2.0f;
+            scene.b.width = 2.0f;
+            EXPECT_TRUE (allFinite (renderFresh (scene, input))) << "routing " << routing << ", mix " << mix;
+        }
+}
+
 TEST (EngineRouter, NonFiniteGlobalSettingsStayFinite)
 {
     auto scene = bothEngines();
@@ -320,8 +344,8 @@ TEST (EngineRouter, NonFiniteGlobalSettingsStayFinite)
 
 TEST (EngineRouter, UnusableSampleRatesFallBackInsteadOfPoisoningTheOutput)
 {
-    for (const double rate :
-         {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    for (const double rate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), 0.5, 5.0, 9.9, 999.0})
     {
         auto router = makeRouter (rate, 256);
         ASSERT_TRUE (router->isPrepared()) << rate;
@@ -529,9 +553,9 @@ INSTANTIATE_TEST_SUITE_P (
                      {1, 4800, 0.25f * loopGain},
                      {0, 7200, 0.25f * loopGain},
                      {1, 7200, -0.25f * loopGain}}}),
-    [] (const testing::TestParamInfo<RoutingCase>& info)
+    [] (const testing::TestParamInfo<RoutingCase>& caseInfo)
     {
-        std::string name = info.param.name;
+        std::string name = caseInfo.param.name;
         name.erase (
             std::remove_if (name.begin(), name.end(), [] (char ch) { return !std::isalnum ((unsigned char) ch); }),
             name.end());

@@ -380,7 +380,17 @@ TEST (ArtContracts, TheStoreReadsBothContractsAsWritten)
         EXPECT_EQ (k.sheets[0].at.size(), (size_t) frames);
         EXPECT_EQ (k.sheets[1].at.size(), (size_t) frames);
         EXPECT_TRUE (k.dimBody.isNotEmpty() && k.dimCap.isNotEmpty());
-        EXPECT_EQ (k.centre, juce::Point<float> (0.5f, 0.4916833f));
+    }
+
+    // Geometry is whatever the contracts say; it is compared with them, not with figures of the
+    // generator copied here, which any change of the art would break without a fault.
+    for (const auto& [set, entry] : knobEntries())
+    {
+        const auto* read = store.findSet (set);
+        ASSERT_NE (read, nullptr);
+        const auto& k = read->knobs.at ((int) entry["px"]);
+        EXPECT_EQ (k.centre, juce::Point<float> ((float) entry["centre"][0], (float) entry["centre"][1]))
+            << set << " knob " << (int) entry["px"];
     }
 
     const auto* pendeck = store.findSet ("pendeck");
@@ -398,7 +408,10 @@ TEST (ArtContracts, TheStoreReadsBothContractsAsWritten)
     EXPECT_FALSE (pendeck->hasLamp);
     EXPECT_EQ (pendeck->regions.at ("keys").keys.size(), 4u);
     EXPECT_EQ (pendeck->regions.at ("keys").states[8], "keys_m8");
-    EXPECT_EQ (pendeck->regions.at ("tap").keys.at (0), juce::Rectangle<float> (174, 545, 67, 35));
+    const auto tapKey = contract ("pendeck")["regions"]["tap"]["key"];
+    ASSERT_EQ (pendeck->regions.at ("tap").keys.size(), 1u);
+    EXPECT_EQ (pendeck->regions.at ("tap").keys[0],
+               juce::Rectangle<float> ((float) tapKey[0], (float) tapKey[1], (float) tapKey[2], (float) tapKey[3]));
     EXPECT_EQ (pendeck->regions.at ("tap").states[1], "tap_down");
     EXPECT_EQ (pendeck->regions.at ("rings").lights.size(), 18u);
 
@@ -413,5 +426,7 @@ TEST (ArtContracts, TheStoreReadsBothContractsAsWritten)
     EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (168, 168));
     const auto patch = store.renderPatch ("pendeck", "keys_m1", {{"keys_l0", glow}}, 2480, 1680, {});
     ASSERT_TRUE (patch.image.isValid());
-    EXPECT_EQ (juce::Rectangle<int> (patch.x, patch.y, patch.w, patch.h), juce::Rectangle<int> (2260, 1020, 180, 280));
+    // At twice the design size a patch stands where the contract's x2 crop of its part does.
+    EXPECT_EQ (juce::Rectangle<int> (patch.x, patch.y, patch.w, patch.h),
+               rectOf (contract ("pendeck")["crops"]["keys_m1"]["x2"]));
 }

@@ -33,7 +33,7 @@ protected:
 TEST_F (ProcessLockTest, TwoObjectsOnOneFileExcludeEachOther)
 {
     const auto file = folder.getChildFile ("Maker").getChildFile (".lock");
-    platform::ProcessLock first (file), second (file);
+    ostrel::platform::ProcessLock first (file), second (file);
 
     ASSERT_TRUE (first.enter (0));
     EXPECT_FALSE (second.enter (0)) << "exclusion also holds inside one process";
@@ -51,7 +51,7 @@ TEST_F (ProcessLockTest, TwoObjectsOnOneFileExcludeEachOther)
 TEST_F (ProcessLockTest, NestedEntersNeedMatchingExits)
 {
     const auto file = folder.getChildFile (".lock");
-    platform::ProcessLock lock (file), other (file);
+    ostrel::platform::ProcessLock lock (file), other (file);
 
     ASSERT_TRUE (lock.enter (0));
     ASSERT_TRUE (lock.enter (0));
@@ -68,10 +68,10 @@ TEST_F (ProcessLockTest, NestedEntersNeedMatchingExits)
 TEST_F (ProcessLockTest, DestroyingAHolderReleasesTheLock)
 {
     const auto file = folder.getChildFile (".lock");
-    platform::ProcessLock waiting (file);
+    ostrel::platform::ProcessLock waiting (file);
 
     {
-        platform::ProcessLock holder (file);
+        ostrel::platform::ProcessLock holder (file);
         ASSERT_TRUE (holder.enter (0));
         EXPECT_FALSE (waiting.enter (0));
     }
@@ -83,7 +83,7 @@ TEST_F (ProcessLockTest, DestroyingAHolderReleasesTheLock)
 TEST_F (ProcessLockTest, CreatesAnOwnerOnlyFileInAnOwnerOnlyFolder)
 {
     const auto file = folder.getChildFile ("Maker").getChildFile (".lock");
-    platform::ProcessLock lock (file);
+    ostrel::platform::ProcessLock lock (file);
     ASSERT_TRUE (lock.enter (0));
 
     EXPECT_EQ (modeOf (file), (mode_t) 0600);
@@ -99,7 +99,7 @@ TEST_F (ProcessLockTest, FailsWhenTheFileCannotBeUsed)
     // under the lock's name: neither may count as holding the lock.
     const auto notAFolder = folder.getChildFile ("plain");
     ASSERT_TRUE (notAFolder.replaceWithText ("x"));
-    platform::ProcessLock underAFile (notAFolder.getChildFile (".lock"));
+    ostrel::platform::ProcessLock underAFile (notAFolder.getChildFile (".lock"));
     EXPECT_FALSE (underAFile.enter (0));
     EXPECT_FALSE (underAFile.isLocked());
 
@@ -107,9 +107,9 @@ TEST_F (ProcessLockTest, FailsWhenTheFileCannotBeUsed)
     ASSERT_TRUE (target.replaceWithText (""));
     const auto link = folder.getChildFile (".lock");
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-    platform::ProcessLock throughALink (link);
+    ostrel::platform::ProcessLock throughALink (link);
     EXPECT_FALSE (throughALink.enter (0));
 
-    platform::ProcessLock nowhere{juce::File()};
+    ostrel::platform::ProcessLock nowhere{juce::File()};
     EXPECT_FALSE (nowhere.enter (0));
 }

@@ -1,4 +1,4 @@
-#include "processor/ShownPreset.h"
+#include "presets/ShownPreset.h"
 
 namespace ostrel::presets
 {

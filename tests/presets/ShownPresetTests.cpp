@@ -1,4 +1,4 @@
-#include "processor/ShownPreset.h"
+#include "presets/ShownPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +49,10 @@ TEST (ShownPreset, FingerprintCoversParamChildrenOnly)
     // The values are hashed in the framework's text form, as they are stored.
     const juce::String text = "mix=" + juce::var (22.0f).toString() + ";swing=" + juce::var (50.0f).toString() + ";";
     EXPECT_EQ (text, "mix=22.0;swing=50.0;");
-    juce::uint64 h = 0;
-    for (auto c : text)
-        h = h * 101u + (juce::uint64) c;
-    EXPECT_EQ (stateFingerprint (a), juce::String::toHexString ((juce::int64) h));
+    // h = h * 101 + c over the code points of that text, wrapping at 64 bits, worked out apart from
+    // the code (in Python: h = (h * 101 + ord (c)) % 2**64), in lower-case hex.
+    EXPECT_EQ (stateFingerprint (a), juce::String ("f19f2ba5bf9fa7eb"));
+    EXPECT_EQ (stateFingerprint (tree ({param ("a_time", 375.5f)})), juce::String ("337e5cb9dc0e0461"));
 
     auto swapped = tree ({ param ("swing", 50.0f), param ("mix", 22.0f) });
     EXPECT_NE (stateFingerprint (a), stateFingerprint (swapped));

@@ -277,4 +277,4 @@ INSTANTIATE_TEST_SUITE_P (
                     Reaction::destroyOwner,
                     {"hook", "begin lin", "value lin 0.55", "end lin"},
                     0.55f}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

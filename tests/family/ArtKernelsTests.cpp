@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace ostrel::family::art;
 using namespace pendrel::test::art;
@@ -171,6 +172,49 @@ INSTANTIATE_TEST_SUITE_P (
                        ConstantCase{juce::Image::ARGB, 1.0001, 1.0001}, ConstantCase{juce::Image::ARGB, 1.8, 1.8},
                        ConstantCase{juce::Image::ARGB, 1.8, 0.43}, ConstantCase{juce::Image::RGB, 0.5, 0.5},
                        ConstantCase{juce::Image::RGB, 3.6 / 2.0, 3.6 / 2.0}));
+
+TEST (ArtKernels, ResampledRowsMatchTheKernelWorkedByHand)
+{
+    // An RGB row with a ramp, a peak and a plateau; the second channel mirrors it, the third is
+    // constant. Vertically the scale is 1, so each output row is the horizontal pass alone.
+    const int row[8] = {0, 40, 200, 255, 90, 10, 10, 130};
+    const auto source = makeImage (juce::Image::RGB, 8, 1,
+                                   [&] (int x, int, int c) {
+                                       return (uint8_t) (c == 0 ? row[x] : c == 1 ? 255 - row[x] : 128);
+                                   });
+
+    // Worked out apart from the code, in a short Python calculation of the written arithmetic:
+    // centre (k + 0.5) / s - 0.5, first tap ceil (centre - 3 f) with f = max (1, 1 / s), weights
+    // 3 sin (pi x) sin (pi x / 3) / (pi x)^2 at x = (tap - centre) / f, each narrowed to float and
+    // divided by their sum, the weighted sum over clamped source columns, the clamp to 0..255 and
+    // (int) (v + 0.5). Summing in float gives the same bytes, and no value lies within 0.02 of a
+    // rounding edge. At 2x the peak overshoots to 267.45 and the plateau dips to -6.01: both clamp.
+    const struct
+    {
+        double scale;
+        std::vector<int> first, second;
+    } cases[] = {
+        {2.0,
+         {1, 0, 17, 73, 158, 236, 255, 226, 135, 55, 20, 0, 0, 38, 105, 142},
+         {254, 255, 238, 182, 97, 19, 0, 29, 120, 200, 235, 255, 255, 217, 150, 113}},
+        {0.5, {25, 222, 55, 59}, {230, 33, 200, 196}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const int width = (int) c.first.size();
+        auto dest = blankImage (juce::Image::RGB, width, 1);
+        resampleImage (source, {0, 0}, dest, {0, 0}, {0, 0, width, 1}, c.scale, 1.0);
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto px = pixelAt (dest, x, 0);
+            EXPECT_EQ (px[0], c.first[(size_t) x]) << "scale " << c.scale << " column " << x;
+            EXPECT_EQ (px[1], c.second[(size_t) x]) << "scale " << c.scale << " column " << x;
+            EXPECT_EQ (px[2], 128) << "scale " << c.scale << " column " << x;
+        }
+    }
+}
 
 TEST (ArtKernels, ResampledColourNeverExceedsAlpha)
 {

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SnapCase{"ratioNotAboveOneOnlyClamps", specWith (2, 1, 1, 1), 300, 1, false, 0, 100, 100},
                        SnapCase{"fixedZeroStepOnlyClamps", specWith (1, 0, 0, 0), 12.3, 1, false, 0, 100, 12.3},
                        SnapCase{"linearModeOnlyClamps", specWith (0, 0.05, 0.01, 0), 0.42, 1, false, 0, 1, 0.42}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 struct LinearCase
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P (
         WheelCase{"horizontalWinsWhenLarger", {{0.42f, 0.1f, false, false, 1000, -1}}},
         WheelCase{"zeroDeltaChangesNothing",
                   {{0, 0.04f, true, false, 1000, 0}, {0, 0, true, false, 3000, 0}, {0, 0.03f, true, false, 1100, 1}}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 TEST (GestureModifiers, DependOnTheHost)

@@ -482,6 +482,65 @@ TEST (ArtShutdown, StoreWithJobsInFlightShutsDownCleanly)
     EXPECT_GE (atDelete, 1);
 }
 
+TEST (ArtShutdown, AStuckJobBoundsTheShutdownAndKeepsTheStoreAlive)
+{
+    // What the stuck job uses lives as long as the program: after a bounded shutdown the job
+    // still runs, on a store that is left alive for it.
+    static juce::WaitableEvent release;
+    static std::atomic<bool> started{false}, finished{false};
+
+    auto& family = FakeSet::make ("stuck-family");
+    auto* store = new Store (family.table());
+    store->submit (
+        "stuck",
+        [] (Store& s)
+        {
+            started = true;
+            release.wait (-1);
+            (void) s.isCached ("anything"); // the store and its lock must still be there
+            s.submit (
+                "late", [] (Store&) {}, false); // dropped: shutting down
+            finished = true;
+        },
+        false);
+    ASSERT_TRUE (pumpUntil ([] { return started.load(); }, 10000));
+
+    // Should the shutdown wait for the job regardless, this lets the job go after a while, so that
+    // the test fails instead of hanging.
+    juce::WaitableEvent disposed;
+    std::thread watchdog (
+        [&disposed]
+        {
+            if (!disposed.wait (10000))
+                release.signal();
+        });
+    const bool gaveUp = !Store::dispose (store, 50);
+    disposed.signal();
+    watchdog.join();
+    EXPECT_TRUE (gaveUp) << "the shutdown waited for the stuck job";
+    EXPECT_FALSE (finished.load());
+    EXPECT_EQ (Store::instanceIfExists(), &Store::getInstance()) << "the process-wide store is another one";
+
+    release.signal();
+    EXPECT_TRUE (pumpUntil ([] { return finished.load(); }, 10000));
+
+    // Without a stuck job the same call waits for the running one and deletes the store.
+    auto* quick = new Store (family.table());
+    std::atomic<bool> running{false}, ran{false};
+    quick->submit (
+        "quick",
+        [&running, &ran] (Store&)
+        {
+            running = true;
+            juce::Thread::sleep (50);
+            ran = true;
+        },
+        false);
+    ASSERT_TRUE (pumpUntil ([&running] { return running.load(); }, 10000));
+    EXPECT_TRUE (Store::dispose (quick, 10000));
+    EXPECT_TRUE (ran.load());
+}
+
 TEST (ArtDecode, DamagedPngsDecodeToNothing)
 {
     // Valid signatures with damaged bodies: the framework's loader cannot recover from these.

@@ -143,7 +143,7 @@ TEST (SharedSettingsChild, Run)
 
     if (parts[0] == "hold") // hold|<ms>: holds the file's lock, as a writer in progress does
     {
-        platform::ProcessLock lock (SharedSettingsFile::lockFileFor (file));
+        ostrel::platform::ProcessLock lock (SharedSettingsFile::lockFileFor (file));
         ASSERT_TRUE (lock.enter (childTimeoutMs));
         announceReady();
         juce::Thread::sleep (parts[1].getIntValue());
@@ -318,7 +318,9 @@ TEST_F (SharedSettings, UnreadableFileIsMovedAsideByTheNextWrite)
     EXPECT_TRUE (file.existsAsFile()) << "a reload alone moves nothing";
 
     ASSERT_TRUE (settings.setValue ("reduceVisualEffects", true));
-    EXPECT_EQ (file.getSiblingFile ("OstrelUI.settings.bad").loadFileAsString(),
+    EXPECT_EQ (file.getSiblingFile ("OstrelUI.settings.bad").loadFileAsString(), "an older damaged file")
+        << "a file moved aside earlier is never replaced";
+    EXPECT_EQ (file.getSiblingFile ("OstrelUI.settings.bad.2").loadFileAsString(),
                "<PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"");
     EXPECT_EQ (onDisk (file, "reduceVisualEffects"), "1");
 
@@ -395,7 +397,7 @@ TEST_F (SharedSettings, HeldLockMakesReloadAndWritesFail)
 
     {
         // Another copy of the toolkit in this process, in the middle of a write.
-        platform::ProcessLock other (SharedSettingsFile::lockFileFor (file));
+        ostrel::platform::ProcessLock other (SharedSettingsFile::lockFileFor (file));
         ASSERT_TRUE (other.enter (0));
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
