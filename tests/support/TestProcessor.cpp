@@ -28,13 +28,6 @@ TestProcessor::TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayou
     undo.clearUndoHistory();
 }
 
-TestProcessor::TestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-    : undoGuard{&undo, &stateLock}
-    , state (*this, &undo, "STATE", std::move (layout))
-{
-    undo.clearUndoHistory();
-}
-
 juce::RangedAudioParameter& TestProcessor::parameter (const juce::String& id)
 {
     auto* p = state.getParameter (id);
