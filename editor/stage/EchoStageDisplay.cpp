@@ -33,11 +33,10 @@ void EchoStageDisplay::tick (float)
 
 void EchoStageDisplay::setLightLevel (float level)
 {
-    if (std::abs (level - lightLevel) > 0.002f)
-    {
-        lightLevel = level;
+    const bool visible = std::abs (level - lightLevel) > 0.002f;
+    lightLevel = level;
+    if (visible)
         repaint();
-    }
 }
 
 void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
