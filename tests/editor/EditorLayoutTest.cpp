@@ -173,4 +173,30 @@ TEST_F (EditorFixture, TheDeckShowsItsMeanColourUntilThePictureIsBaked)
                 ++differing;
     EXPECT_GT (differing, 1000);
 }
+TEST_F (EditorFixture, SnapshotsAtDisplayScalesKeepTheHairlineOnWholeDevicePixels)
+{
+    for (const float scale : {1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        ASSERT_EQ (snapshot.getWidth(), juce::roundToInt (1240.0f * scale));
+        ASSERT_EQ (snapshot.getHeight(), juce::roundToInt (840.0f * scale));
+
+        const int x = (int) std::floor (876.0f * scale);
+        const int top = (int) std::ceil (478.0f * scale), bottom = (int) std::floor (824.0f * scale);
+        int lighter = 0;
+        for (int y = top; y < bottom; ++y)
+            if (snapshot.getPixelAt (x, y).getBrightness() > snapshot.getPixelAt (x - 1, y).getBrightness())
+                ++lighter;
+        EXPECT_EQ (lighter, bottom - top);
+
+        // The deck is the picture, not a flat fill.
+        int differing = 0;
+        const auto corner = snapshot.getPixelAt (5, 5);
+        for (int y = 0; y < snapshot.getHeight(); y += 9)
+            for (int px = 0; px < snapshot.getWidth(); px += 9)
+                differing += snapshot.getPixelAt (px, y) != corner ? 1 : 0;
+        EXPECT_GT (differing, 1000);
+    }
+}
 } // namespace
