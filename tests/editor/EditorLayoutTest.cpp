@@ -57,7 +57,10 @@ TEST_F (EditorFixture, PartsSitAtTheirRectanglesAtEverySize)
         SCOPED_TRACE (row.width);
         editor->setSize (row.width, row.height);
         const float s = (float) row.width / 1240.0f;
-        EXPECT_EQ (editor->header->getBounds().withHeight (0), Rectangle<int> (0, 0, row.width, 0));
+        EXPECT_EQ (editor->header->getBounds(), Rectangle<int> (0, 0, row.width, juce::roundToInt (48.0f * s)));
+        ASSERT_NE (editor->header->presetsCap, nullptr);
+        EXPECT_EQ (editor->presetBox.getBounds(),
+                   editor->header->presetsCap->getBounds() + editor->header->getPosition());
         EXPECT_EQ (editor->glassTop.getBounds(), row.glass);
         EXPECT_EQ (editor->glassBounds, row.glass);
         EXPECT_EQ (editor->stage.getBounds(), row.stage);
