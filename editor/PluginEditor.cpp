@@ -8,6 +8,7 @@
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
 #include "toolkit/ui/SharedSettingsFile.h"
+#include "toolkit/ui/ShortcutSheet.h"
 
 namespace
 {
@@ -130,6 +131,8 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
         column->onEditStart = [this] { stage.closeEntry(); };
     stage.onBeforeLaneEdit = [this] (int lane) { closeLaneEntries (lane); };
 
+    shortcutLook = std::make_shared<ostrel::family::ShortcutSheetLook> (ostrel::family::Theme (accent));
+
     updateEngineVisibility();
     updateAccent (false);
     setWantsKeyboardFocus (true);
@@ -145,6 +148,13 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     intro.state = 1;
     intro.elapsedMs = 0.0f;
     introStep();
+
+    watchdog.isActive = [this] { return isShowing(); };
+    watchdog.onFrame = [this] (float dtMs) { onWatchdogFrame (dtMs); };
+    if (watchdog.nominalFps >= 1)
+        watchdog.startTimer (1000 / watchdog.nominalFps);
+    else
+        watchdog.stopTimer();
 
     editorSize.restore();
     constructed = true;
@@ -384,6 +394,11 @@ void TolvaneDelayAudioProcessorEditor::showControllerSheet()
 {
     if (!closeOpenEntries())
         return;
+    juce::Component::SafePointer<TolvaneDelayAudioProcessorEditor> self (this);
+    if (auto* sheet = dynamic_cast<tovik2::ui::ShortcutSheet*> (shortcutSheet.get()))
+        sheet->dismiss();
+    if (self == nullptr)
+        return;
     if (controllerSheet == nullptr)
     {
         controllerSheet = std::make_unique<ostrel::midi::ControllerSheet> (processor.midiLearn, *this, editorSize,
@@ -397,9 +412,13 @@ void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 {
     if (!isVisible())
         (void) closeOpenEntries();
+    renderer.apply (*this);
 }
 
-void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged() {}
+void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged()
+{
+    renderer.apply (*this);
+}
 
 bool TolvaneDelayAudioProcessorEditor::keyPressed (const juce::KeyPress&)
 {

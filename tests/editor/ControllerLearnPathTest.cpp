@@ -42,9 +42,11 @@ TEST_F (EditorFixture, RightClickLearnControllerOpensTheSheetAndListensForThatKn
     ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 2000)) << "no menu";
 
     // The menu is modal: keys reach it through the editor's window. The first
-    // item is "Learn controller".
+    // item is "Learn controller". On a slow (sanitized) build the menu's window
+    // arrives well before the menu takes keys, so it gets time to settle.
+    pumpMessages (300);
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
-    pumpMessages (30);
+    pumpMessages (100);
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
     ASSERT_TRUE (
