@@ -96,20 +96,6 @@ struct Pose
     const char* caption;
 };
 
-MidiLearn::Mapping mapping (const char* parameter, int cc, int channel, float min = 0.0f, float max = 1.0f,
-                            bool fine = false, bool toggle = false)
-{
-    MidiLearn::Mapping m;
-    m.parameter = parameter;
-    m.cc = cc;
-    m.channel = channel;
-    m.min = min;
-    m.max = max;
-    m.highResolution = fine;
-    m.toggle = toggle;
-    return m;
-}
-
 juce::Image shoot (TolvaneDelayAudioProcessor& processor, const Pose& pose)
 {
     auto& learn = processor.midiLearn;
@@ -117,10 +103,11 @@ juce::Image shoot (TolvaneDelayAudioProcessor& processor, const Pose& pose)
     for (const auto& m : learn.getMappings())
         learn.removeMapping (m.parameter);
 
-    learn.setMapping (mapping ("mix", 1, 0, 0.0f, 1.0f, true));
-    learn.setMapping (mapping ("a_feedback", 74, 1, 0.25f, 0.9f));
-    learn.setMapping (mapping ("freeze", 64, 2, 0.0f, 1.0f, false, true));
-    learn.setMapping (mapping ("b_time", 21, 16, 0.8f, 0.2f));
+    // parameter, cc, channel, min, max, 14-bit, toggle
+    learn.setMapping ({"mix", 1, 0, 0.0f, 1.0f, true, false});
+    learn.setMapping ({"a_feedback", 74, 1, 0.25f, 0.9f, false, false});
+    learn.setMapping ({"freeze", 64, 2, 0.0f, 1.0f, false, true});
+    learn.setMapping ({"b_time", 21, 16, 0.8f, 0.2f, false, false});
     learn.chooseDevice (pose.device ? "alsa:20:0" : "");
 
     auto editor = std::make_unique<TolvaneDelayAudioProcessorEditor> (processor);
