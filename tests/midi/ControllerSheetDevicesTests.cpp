@@ -65,6 +65,18 @@ TEST_F (SheetInput, ADeviceClickLightsItsWordAfterThePostedRefresh)
     EXPECT_EQ (f.backend.openInputs(), 0) << "Off closes the device";
 }
 
+TEST_F (SheetInput, ADeviceThatFailsToOpenIsStillChosenAndTheFooterSaysSo)
+{
+    f.backend.plug ("Broken", "alsa:32:0");
+    f.backend.failOpen ("alsa:32:0");
+    f.openAt (1240, 840);
+
+    SheetAccess::deviceWords (f.sheet)[1]->triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return deviceLabels (f.sheet) == juce::StringArray ({"Off", "Broken*"}); }, 1000));
+    EXPECT_EQ (f.backend.openInputs(), 0);
+    EXPECT_EQ (f.sheet.statusText(), "Device unavailable: choose a device or rescan");
+}
+
 TEST_F (SheetInput, ARescanKeepsUnchangedWordsAndAGoneDeviceHandsItsFocusToOff)
 {
     f.backend.plug ("Knobs", "alsa:20:0");
