@@ -170,6 +170,15 @@ TEST (SheetOpening, ReopeningTakesTheEditorsAccentAndSizeAfresh)
     EXPECT_EQ (block.theme.signal, accent);
     EXPECT_FLOAT_EQ (block.theme.underline, 2.0f);
     EXPECT_FLOAT_EQ (block.scale, 0.75f);
+
+    // The fields take the fonts of the new scale, also when the editor is resized while open.
+    auto& search = SheetAccess::search (f.sheet);
+    auto& ccField = SheetAccess::ccField (f.sheet);
+    EXPECT_FLOAT_EQ (search.getFont().getHeight(), 13.0f * 0.75f);
+    f.editor.setSize (1860, 1260);
+    EXPECT_EQ (f.sheet.getBounds(), f.editor.getLocalBounds());
+    EXPECT_FLOAT_EQ (search.getFont().getHeight(), 13.0f * 1.5f);
+    EXPECT_FLOAT_EQ (ccField.getFont().getHeight(), 13.0f * 1.5f);
 }
 
 //==============================================================================
