@@ -115,7 +115,7 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorValueTreeState& state, const j
     addAndMakeVisible (nameLabel);
     addAndMakeVisible (readout);
     // The knob's own paint shows hover and press beyond the slider's bounds.
-    slider.addMouseListener (this, false);
+    slider.addMouseListener (&lookWatcher, false);
 
     if (missingParameter == nullptr)
         attachment = std::make_unique<juce::SliderParameterAttachment> (*state.getParameter (parameterId), slider,
@@ -129,7 +129,7 @@ PrecisionKnob::~PrecisionKnob()
     // Closing the editor in the middle of a drag must still end the host gesture: MIDI learn
     // would otherwise keep the parameter marked as held by the user.
     closeEntry();
-    slider.removeMouseListener (this);
+    slider.removeMouseListener (&lookWatcher);
 }
 
 //==============================================================================
@@ -243,26 +243,6 @@ void PrecisionKnob::focusOfChildComponentChanged (FocusChangeType)
     // The focus ring lies outside the slider's bounds.
     if (placed)
         repaintLook();
-}
-
-void PrecisionKnob::mouseEnter (const juce::MouseEvent&)
-{
-    repaintLook();
-}
-
-void PrecisionKnob::mouseExit (const juce::MouseEvent&)
-{
-    repaintLook();
-}
-
-void PrecisionKnob::mouseDown (const juce::MouseEvent&)
-{
-    repaintLook();
-}
-
-void PrecisionKnob::mouseUp (const juce::MouseEvent&)
-{
-    repaintLook();
 }
 
 void PrecisionKnob::repaintLook()

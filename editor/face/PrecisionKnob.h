@@ -165,10 +165,6 @@ public:
     void visibilityChanged() override;
     void enablementChanged() override;
     void focusOfChildComponentChanged (FocusChangeType) override;
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
     //==============================================================================
     std::function<void()> onInteraction;
@@ -191,6 +187,23 @@ public:
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
 private:
+    /** Repaints the knob's look when the pointer enters, leaves, presses or releases the slider:
+        glow and ring reach beyond the slider's bounds. */
+    struct LookWatcher : juce::MouseListener
+    {
+        explicit LookWatcher (PrecisionKnob& k)
+            : knob (k)
+        {
+        }
+        void mouseEnter (const juce::MouseEvent&) override { knob.repaintLook(); }
+        void mouseExit (const juce::MouseEvent&) override { knob.repaintLook(); }
+        void mouseDown (const juce::MouseEvent&) override { knob.repaintLook(); }
+        void mouseUp (const juce::MouseEvent&) override { knob.repaintLook(); }
+        PrecisionKnob& knob;
+    };
+
+    LookWatcher lookWatcher{*this};
+
     bool gate();
     void prepareEntry();
     void layoutPlaced();
