@@ -172,7 +172,7 @@ PENDREL_GALLERY_SHEET ("knobs")
         tvnui::PrecisionKnob plain (face.processor.parameters, "a_filterFreq", "Freq", 2500.0, {},
                                     tvnui::PrecisionKnob::compact);
         plain.slider.textFromValueFunction = tvn::face::frequencyText;
-        plain.slider.setValue (2500.0);
+        face.set ("a_filterFreq", 2500.0f);
         plain.refreshValueText();
         holder.addAndMakeVisible (plain);
         holder.setSize (90, 90);
