@@ -1,7 +1,8 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
 #include "processor/dsp/BlockSettings.h"
+#include "processor/dsp/DenormalGuard.h"
+#include "tests/support/RouterConfigs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,48 +10,17 @@
 #include <vector>
 
 /** Settings, input and counters shared by the benchmark kernels. Every kernel
-    runs under juce::ScopedNoDenormals (except where a kernel measures the
+    runs under dspmath::DenormalGuard (except where a kernel measures the
     hazard without it) with fixed-seed input, so runs are comparable. */
 namespace pendrel::bench
 {
-/** Everything the router takes once per block. */
-struct Config
-{
-    EngineSettings a, b;
-    GlobalSettings global;
-};
-
-/** The configurations measured, named as in the README. */
-enum class ConfigId : int
-{
-    factorySilent = 0,  ///< C0: factory defaults, silent input (the fixed cost)
-    clean = 1,          ///< C1: both engines clean
-    factoryNoise = 2,   ///< C2: factory defaults, -12 dBFS pink noise
-    sustainedWorst = 3, ///< C3: every costly stage on at once
-    transientWorst = 4, ///< C4: crossfades kept running by automation
-    cleanShort = 6,     ///< C6: C1 at 10 ms
-    cleanLong = 7       ///< C6: C1 at 8 s
-};
-
-/** The factory defaults as the processor reads them. */
-Config factoryDefaults();
-
-/** Both engines with nothing that colours: Studio, no filter, drive,
-    diffusion, pitch, reverse or depth. */
-Config cleanBoth (float timeMs = 500.0f);
-
-/** C3: engine A Bucket at full age, reverse, +7 Quartz, band-pass at full
-    resonance, full drive and diffusion, 120 % feedback, depth +100; engine B
-    Ghost at full age, Slide -5, depth -100; Mid/Side. */
-Config sustainedWorst();
-
-/** The configuration of a measured run. */
-Config makeConfig (ConfigId id);
-
-/** C4's automation: edits the configuration for the block that starts at the
-    given sample, so that time-change voices, latency, character, filter and
-    pitch-mode crossfades and the Slide glide never come to rest. */
-void applyTransientScript (Config& config, int64_t sampleClock, double sampleRate);
+using configs::applyTransientScript;
+using configs::cleanBoth;
+using configs::Config;
+using configs::ConfigId;
+using configs::factoryDefaults;
+using configs::makeConfig;
+using configs::sustainedWorst;
 
 /** Pink noise (-12 dBFS peak by default) from a fixed seed. */
 std::vector<float> pinkNoise (size_t length, uint32_t seed, float peak = 0.25f);

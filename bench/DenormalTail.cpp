@@ -65,9 +65,9 @@ void denormalTail (benchmark::State& state, Part part, bool flushDenormals)
         router->prepare (sampleRate, block);
         state.ResumeTiming();
 
-        std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+        std::unique_ptr<dspmath::DenormalGuard> noDenormals;
         if (flushDenormals)
-            noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+            noDenormals = std::make_unique<dspmath::DenormalGuard>();
 
         if (part == Part::tail)
             state.PauseTiming();

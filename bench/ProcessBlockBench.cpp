@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "processor/PluginProcessor.h"
+
 #include <memory>
 
 // The processor's audio callback at factory defaults with -12 dBFS pink noise:

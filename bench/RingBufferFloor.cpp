@@ -24,7 +24,7 @@ void ringBufferFloor (benchmark::State& state)
     std::vector<float> work[2] = {input, input};
     int writeIndex = 0;
 
-    juce::ScopedNoDenormals noDenormals;
+    dspmath::DenormalGuard noDenormals;
 
     for (auto _ : state)
     {

@@ -28,7 +28,7 @@ void routerBlocks (benchmark::State& state, ConfigId id)
     auto input = makeInput (inputSeconds, sampleRate, id == ConfigId::factorySilent, 11u);
     std::vector<float> workL ((size_t) block), workR ((size_t) block);
 
-    juce::ScopedNoDenormals noDenormals;
+    dspmath::DenormalGuard noDenormals;
     int64_t clock = 0;
 
     timeBlocks (state, sampleRate, block,

@@ -9,6 +9,7 @@
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
 #include "toolkit/ui/SharedSettingsFile.h"
+#include "toolkit/ui/ShortcutSheet.h"
 
 namespace
 {
@@ -117,6 +118,8 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
         column->onEditStart = [this] { stage.closeEntry(); };
     stage.onBeforeLaneEdit = [this] (int lane) { closeLaneEntries (lane); };
 
+    shortcutLook = std::make_shared<ostrel::family::ShortcutSheetLook> (ostrel::family::Theme (accent));
+
     updateEngineVisibility();
     updateAccent (false);
     setWantsKeyboardFocus (true);
@@ -132,6 +135,13 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     intro.state = 1;
     intro.elapsedMs = 0.0f;
     introStep();
+
+    watchdog.isActive = [this] { return isShowing(); };
+    watchdog.onFrame = [this] (float dtMs) { onWatchdogFrame (dtMs); };
+    if (watchdog.nominalFps >= 1)
+        watchdog.startTimer (1000 / watchdog.nominalFps);
+    else
+        watchdog.stopTimer();
 
     editorSize.restore();
     constructed = true;
@@ -371,8 +381,17 @@ void TolvaneDelayAudioProcessorEditor::showControllerSheet()
 {
     if (!closeOpenEntries())
         return;
+    juce::Component::SafePointer<TolvaneDelayAudioProcessorEditor> self (this);
+    if (auto* sheet = dynamic_cast<tovik2::ui::ShortcutSheet*> (shortcutSheet.get()))
+        sheet->dismiss();
+    if (self == nullptr)
+        return;
     if (controllerSheet == nullptr)
-        controllerSheet = std::make_unique<ostrel::midi::ControllerSheet> (processor.midiLearn, *this, editorSize);
+    {
+        controllerSheet = std::make_unique<ostrel::midi::ControllerSheet> (processor.midiLearn, *this, editorSize,
+                                                                           ostrel::midi::SheetTheme{});
+        controllerSheet->accentColour = [this] { return selectedEngineAccent(); };
+    }
     controllerSheet->open();
 }
 
@@ -380,9 +399,13 @@ void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 {
     if (!isVisible())
         (void) closeOpenEntries();
+    renderer.apply (*this);
 }
 
-void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged() {}
+void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged()
+{
+    renderer.apply (*this);
+}
 
 bool TolvaneDelayAudioProcessorEditor::keyPressed (const juce::KeyPress&)
 {

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "editor/HeaderBar.h"
+#include "family/Header.h"
 #include "editor/face/FaceLookAndFeel.h"
 #include "editor/face/GlassTop.h"
 #include "editor/face/PrecisionKnob.h"
 #include "editor/face/WordChoice.h"
 #include "editor/stage/EchoStageDisplay.h"
 #include "family/KeyBay.h"
+#include "family/ShortcutSheetLook.h"
 #include "family/art/Rebake.h"
 #include "midi/ControllerSheet.h"
 #include "presets/PresetComboBox.h"
@@ -14,6 +15,9 @@
 #include "toolkit/glass/ColourFade.h"
 #include "toolkit/ui/ControllerHooks.h"
 #include "toolkit/ui/EditorSize.h"
+#include "toolkit/ui/FrameWatchdog.h"
+#include "toolkit/ui/RendererChoice.h"
+#include "toolkit/ui/ShortcutList.h"
 #include "toolkit/ui/TooltipHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,6 +72,8 @@ public:
     /** One display frame: polls the processor and moves every animation by dt milliseconds. */
     void tick (float dtMs);
     void introStep();
+    /** A frame from the watchdog while display callbacks have stopped. */
+    void onWatchdogFrame (float dtMs);
 
     /** Bakes the deck and knob art ahead of need while the editor has no window. */
     void prepareArt();
@@ -133,6 +139,7 @@ public:
     ArtHold artHold;
     tvn::face::FaceLookAndFeel look;
     ostrel::family::art::Rebake rebake{*this, 200};
+    tovik2::ui::RendererChoice renderer;
     std::unique_ptr<ostrel::family::Header> header;
     ostrel::presets::UserPresetMenu userPresetMenu;
     ostrel::presets::PresetComboBox presetBox;
@@ -159,9 +166,13 @@ public:
     float layoutScale = 1.0f;
     bool constructed = false;
     juce::Rectangle<int> glassBounds;
+    tovik2::ui::ShortcutList shortcuts;
+    std::unique_ptr<juce::Component> shortcutSheet;
+    std::shared_ptr<ostrel::family::ShortcutSheetLook> shortcutLook;
     tovik2::ui::EditorSize editorSize{*this, "TolvaneDelay"};
     std::unique_ptr<ostrel::midi::ControllerSheet> controllerSheet;
     tovik2::ui::TooltipHost tooltips{*this};
+    tovik2::ui::FrameWatchdog watchdog;
     juce::VBlankAttachment vblank{this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() * 0.001); }};
 
 private:

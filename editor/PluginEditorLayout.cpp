@@ -6,6 +6,7 @@
 #include "editor/face/EngineColumn.h"
 #include "editor/face/ProductArt.h"
 #include "family/art/ArtDrawing.h"
+#include "toolkit/ui/ShortcutSheet.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -163,6 +164,13 @@ void TolvaneDelayAudioProcessorEditor::updateAccent (bool animate)
     else
         accentFade.set (target);
     stage.setAccent (target, faded);
+    // The sheet's look carries its theme by value: a new look with the new accent.
+    shortcutLook = std::make_shared<ostrel::family::ShortcutSheetLook> (ostrel::family::Theme (target));
+    if (auto* sheet = dynamic_cast<tovik2::ui::ShortcutSheet*> (shortcutSheet.get()))
+    {
+        sheet->setLook (shortcutLook);
+        sheet->repaint();
+    }
     setAccent (accentFade.current());
 }
 

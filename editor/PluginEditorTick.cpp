@@ -11,12 +11,19 @@ void TolvaneDelayAudioProcessorEditor::onVBlank (double t)
 {
     if (!isShowing())
         return;
+    // Stamped on every callback, throttled or not: the watchdog only steps in when they stop.
+    watchdog.lastExternalFrame = t;
     if (lastFrameTime >= 0.0 && t - lastFrameTime < frameInterval)
         return;
     lastFrameTime = t;
     const float dt = lastTickTime >= 0.0 ? (float) juce::jlimit (0.0, 100.0, (t - lastTickTime) * 1000.0) : 16.666666f;
     lastTickTime = t;
     tick (dt);
+}
+
+void TolvaneDelayAudioProcessorEditor::onWatchdogFrame (float dtMs)
+{
+    tick (dtMs);
 }
 
 void TolvaneDelayAudioProcessorEditor::introStep()

@@ -7,7 +7,7 @@
 
 #include <map>
 
-namespace platform
+namespace ostrel::platform
 {
 namespace
 {
@@ -104,4 +104,4 @@ std::vector<MidiInputPort> listMidiInputPorts()
 }
 
 #endif
-} // namespace platform
+} // namespace ostrel::platform

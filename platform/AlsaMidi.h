@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform
+namespace ostrel::platform
 {
 /** One MIDI input port of the ALSA sequencer. */
 struct MidiInputPort
@@ -32,4 +32,4 @@ std::vector<MidiInputPort> listMidiInputPorts();
     handed out at plug time, so they cannot identify a device across
     sessions; the names can. */
 juce::StringArray makeStableMidiIds (const std::vector<std::pair<juce::String, juce::String>>& clientAndPortNames);
-} // namespace platform
+} // namespace ostrel::platform

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace platform
+namespace ostrel::platform
 {
 juce::File userDataRoot()
 {
@@ -23,4 +23,4 @@ juce::File makerFolder()
 {
     return userDataRoot().getChildFile ("Ostrel Audio");
 }
-} // namespace platform
+} // namespace ostrel::platform

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace platform
+namespace ostrel::platform
 {
 /** The user's application-data folder: $XDG_CONFIG_HOME, else ~/.config.
     Read on every call, so a test that points the environment at a temporary
@@ -12,4 +12,4 @@ juce::File userDataRoot();
 /** The maker's folder inside userDataRoot(), "Ostrel Audio", shared by every
     product of the maker (presets, the shared settings file). */
 juce::File makerFolder();
-} // namespace platform
+} // namespace ostrel::platform

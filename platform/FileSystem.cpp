@@ -1,21 +1,18 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Spawn.h"
+
 #include <algorithm>
 #include <limits>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ostrel::platform
 {
@@ -371,41 +368,6 @@ std::uint32_t randomBits()
 
     const auto now = static_cast<std::uint64_t> (std::chrono::steady_clock::now().time_since_epoch().count());
     return static_cast<std::uint32_t> ((now ^ (now >> 32)) * 2654435761u ^ processId());
-}
-
-bool launchDetached (const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> storage;
-    storage.reserve (arguments.size() + 1);
-    storage.push_back (program);
-    storage.insert (storage.end(), arguments.begin(), arguments.end());
-
-    std::vector<char*> argv;
-
-    for (auto& a : storage)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
-
-    pid_t child = 0;
-
-    if (::posix_spawnp (&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-
-    // Reaped in the background: the caller (the message thread) never waits
-    // for the program, and no zombie is left in the host's process table.
-    std::thread (
-        [child]
-        {
-            int status = 0;
-
-            while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-        })
-        .detach();
-
-    return true;
 }
 
 bool revealFolder (const std::string& path)

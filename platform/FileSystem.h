@@ -150,12 +150,8 @@ std::uint32_t randomBits();
 
 /** Opens a folder in the desktop's file browser: `xdg-open` is started with
     the path as its only argument (no shell, so no character of the path is
-    ever run as a command) and reaped in the background. Returns whether the
-    browser program could be started; a missing one is not an error. */
+    ever run as a command) and left running on its own (launchDetached).
+    Returns whether the browser program could be started; a missing one is not
+    an error. */
 bool revealFolder (const std::string& path);
-
-/** Starts a program found on PATH with the given arguments, without a shell,
-    and reaps it in the background so no zombie is left. Returns whether it
-    was started. */
-bool launchDetached (const std::string& program, const std::vector<std::string>& arguments);
 } // namespace ostrel::platform

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform
+namespace ostrel::platform
 {
 namespace
 {
@@ -100,4 +100,4 @@ bool pngDecodesCleanly (const void* data, size_t size)
     png_destroy_read_struct (&png, &info, nullptr);
     return clean;
 }
-} // namespace platform
+} // namespace ostrel::platform

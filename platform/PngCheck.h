@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace platform
+namespace ostrel::platform
 {
 /** Whether the bytes are a PNG that decodes from start to end without an error and has a sane size.
 
@@ -11,4 +11,4 @@ namespace platform
     down. Image bytes that may be damaged are checked here first, with libpng's own error
     handling, before the framework decodes them. */
 bool pngDecodesCleanly (const void* data, size_t size);
-} // namespace platform
+} // namespace ostrel::platform

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform
+namespace ostrel::platform
 {
 namespace
 {
@@ -108,4 +108,4 @@ void ProcessLock::exit()
     ::close (handle);
     handle = -1;
 }
-} // namespace platform
+} // namespace ostrel::platform

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace platform
+namespace ostrel::platform
 {
 /**
     An exclusive lock shared by everything that names the same lock file: other
@@ -50,4 +50,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ProcessLock)
 };
-} // namespace platform
+} // namespace ostrel::platform

@@ -3,13 +3,7 @@
 #if JUCE_WINDOWS
 // Opening goes through JUCE's URL launcher, which calls ShellExecute directly.
 #else
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <thread>
-
-extern char** environ;
+#include "platform/Spawn.h"
 #endif
 
 namespace ostrel::platform
@@ -185,29 +179,7 @@ bool openWebAddress (const juce::String& address)
     // The address goes to the launcher as one argument of its own. A shell
     // (as the framework's launcher on Linux uses) would run "$(...)" or
     // backticks inside the address.
-    const std::string utf8 = address.toStdString();
-    char program[] = "xdg-open";
-    char* const argv[] = {program, const_cast<char*> (utf8.c_str()), nullptr};
-
-    pid_t child = 0;
-
-    if (posix_spawnp (&child, program, nullptr, nullptr, argv, environ) != 0)
-        return false;
-
-    // Reaped in the background so that no zombie process is left behind and
-    // the caller (the message thread) never waits for the browser.
-    std::thread (
-        [child]
-        {
-            int status = 0;
-
-            while (waitpid (child, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-        })
-        .detach();
-
-    return true;
+    return launchDetached ("xdg-open", {address.toStdString()});
 #endif
 }
 } // namespace ostrel::platform

@@ -5,7 +5,7 @@
 #include "presets/PresetData.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetResult.h"
-#include "processor/ShownPreset.h"
+#include "presets/ShownPreset.h"
 
 #include <functional>
 #include <string>

@@ -171,7 +171,7 @@ std::vector<std::string> presetPathCandidates (std::string_view productName, std
 
 std::vector<std::string> userPresetFolder (std::string_view productName)
 {
-    return presetPathCandidates (productName, ::platform::userDataRoot().getFullPathName().toStdString());
+    return presetPathCandidates (productName, platform::userDataRoot().getFullPathName().toStdString());
 }
 
 bool readPresetHead (const NativePath& path, std::string& bytes)

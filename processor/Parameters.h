@@ -2,122 +2,43 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/NoteDivisions.h"
+#include "processor/dsp/Modes.h"
+#include "processor/dsp/NoteDivisions.h"
+#include "processor/dsp/ParameterTable.h"
 
 #include <array>
 
-/** Index meanings shared by the engines, the router, the editor and the presets.
-    The values are the parameters' choice indices and are stored in projects. */
-enum class RoutingMode : int
+namespace params
 {
-    dual = 0,
-    pingPong = 1,
-    serial = 2,
-    midSide = 3
-};
-
-enum class CharacterMode : int
+constexpr std::array<const char*, numEngineParameters> engineSuffixes()
 {
-    studio = 0,
-    tape = 1,
-    bucket = 2,
-    ghost = 3
-};
-
-enum class FilterType : int
-{
-    off = 0,
-    lowPass = 1,
-    highPass = 2,
-    bandPass = 3
-};
-
-enum class TimeChangeMode : int
-{
-    repitch = 0,
-    fade = 1
-};
-
-enum class PitchMode : int
-{
-    quartz = 0,
-    slide = 1
-};
-
-constexpr int numEngineParameters = 21;
-constexpr int numGlobalParameters = 13;
-constexpr int numParameters = 2 * numEngineParameters + numGlobalParameters;
+    std::array<const char*, numEngineParameters> list{};
+    for (size_t k = 0; k < list.size(); ++k)
+        list[k] = engineRows[k].id;
+    return list;
+}
+} // namespace params
 
 /** Per-engine parameter suffixes in declaration order; the engine settings
     record and the editor follow the same order. */
-extern const std::array<const char*, numEngineParameters> engineParameterSuffixes;
-
-/** Position of each suffix in engineParameterSuffixes. */
-namespace EngineParam
-{
-enum Index : int
-{
-    on = 0,
-    sync,
-    time,
-    division,
-    timeMode,
-    feedback,
-    character,
-    age,
-    noise,
-    filterType,
-    filterFreq,
-    filterRes,
-    drive,
-    diffuse,
-    pitch,
-    pitchMode,
-    depth,
-    pan,
-    width,
-    level,
-    reverse
-};
-} // namespace EngineParam
-
-/** Position of each global parameter in globalParameterIds(). */
-namespace GlobalParam
-{
-enum Index : int
-{
-    routing = 0,
-    swing,
-    nudge,
-    duckAmount,
-    duckAttack,
-    duckRelease,
-    freeze,
-    mix,
-    mixLock,
-    killDry,
-    outTrim,
-    globalWidth,
-    bypass
-};
-} // namespace GlobalParam
+inline constexpr std::array<const char*, numEngineParameters> engineParameterSuffixes = params::engineSuffixes();
 
 /** The global parameter identifiers, in declaration order. */
 namespace ParameterIds
 {
-inline const juce::String routing { "routing" };
-inline const juce::String swing { "swing" };
-inline const juce::String nudge { "nudge" };
-inline const juce::String duckAmount { "duckAmount" };
-inline const juce::String duckAttack { "duckAttack" };
-inline const juce::String duckRelease { "duckRelease" };
-inline const juce::String freeze { "freeze" };
-inline const juce::String mix { "mix" };
-inline const juce::String mixLock { "mixLock" };
-inline const juce::String killDry { "killDry" };
-inline const juce::String outTrim { "outTrim" };
-inline const juce::String globalWidth { "globalWidth" };
-inline const juce::String bypass { "bypass" };
+inline const juce::String routing{GlobalParam::row (GlobalParam::routing).id};
+inline const juce::String swing{GlobalParam::row (GlobalParam::swing).id};
+inline const juce::String nudge{GlobalParam::row (GlobalParam::nudge).id};
+inline const juce::String duckAmount{GlobalParam::row (GlobalParam::duckAmount).id};
+inline const juce::String duckAttack{GlobalParam::row (GlobalParam::duckAttack).id};
+inline const juce::String duckRelease{GlobalParam::row (GlobalParam::duckRelease).id};
+inline const juce::String freeze{GlobalParam::row (GlobalParam::freeze).id};
+inline const juce::String mix{GlobalParam::row (GlobalParam::mix).id};
+inline const juce::String mixLock{GlobalParam::row (GlobalParam::mixLock).id};
+inline const juce::String killDry{GlobalParam::row (GlobalParam::killDry).id};
+inline const juce::String outTrim{GlobalParam::row (GlobalParam::outTrim).id};
+inline const juce::String globalWidth{GlobalParam::row (GlobalParam::globalWidth).id};
+inline const juce::String bypass{GlobalParam::row (GlobalParam::bypass).id};
 } // namespace ParameterIds
 
 /** The global identifiers in declaration order. */

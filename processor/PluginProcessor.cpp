@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
-#include "family/art/Store.h"
+#include "family/art/StoreHolders.h"
 
 namespace
 {
@@ -20,12 +20,12 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 
 TolvaneDelayAudioProcessor::ArtStoreRegistration::ArtStoreRegistration()
 {
-    ostrel::family::art::Store::holdersChanged (0, +1);
+    ostrel::family::art::storeHoldersChanged (0, +1);
 }
 
 TolvaneDelayAudioProcessor::ArtStoreRegistration::~ArtStoreRegistration()
 {
-    ostrel::family::art::Store::holdersChanged (0, -1);
+    ostrel::family::art::storeHoldersChanged (0, -1);
 }
 
 TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()

@@ -5,7 +5,7 @@
 #include "midi/MidiLearn.h"
 #include "processor/GuardedUndo.h"
 #include "processor/Parameters.h"
-#include "processor/ShownPreset.h"
+#include "presets/ShownPreset.h"
 #include "processor/dsp/BlockSettings.h"
 #include "processor/dsp/EngineRouter.h"
 

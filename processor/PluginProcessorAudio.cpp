@@ -15,30 +15,6 @@ constexpr int minimumBlockSize = 16;
 
 constexpr double minimumTempoBpm = 20.0;
 constexpr double maximumTempoBpm = 999.0;
-
-/** Parameters store percent; the engines work in fractions. */
-constexpr float percent = 0.01f;
-
-constexpr float switchThreshold = 0.5f;
-
-/** Halves away from zero, as the parameter layout expects (12.5 selects 13).
-    juce::roundToInt rounds halves to even, which would select 12. */
-int32_t roundIndex (float raw) noexcept
-{
-    const double rounded = std::round ((double) raw);
-
-    // Raw values are finite by now; still keep the conversion defined.
-    if (!(rounded >= (double) INT32_MIN))
-        return INT32_MIN;
-    if (!(rounded <= (double) INT32_MAX))
-        return INT32_MAX;
-    return (int32_t) rounded;
-}
-
-bool isOn (float raw) noexcept
-{
-    return raw > switchThreshold;
-}
 } // namespace
 
 //==============================================================================
@@ -61,62 +37,31 @@ float TolvaneDelayAudioProcessor::readParamSafe (const std::atomic<float>* locat
 
 EngineSettings TolvaneDelayAudioProcessor::readEngineSettings (int engine) const noexcept
 {
-    namespace P = EngineParam;
-    const auto read = [this, engine] (int k) { return readParamSafe (engineRaw (engine, k)); };
-
     EngineSettings s;
-    s.on = isOn (read (P::on));
-    s.sync = isOn (read (P::sync));
-    s.timeMs = read (P::time);
-    s.division = roundIndex (read (P::division));
-    s.timeMode = roundIndex (read (P::timeMode));
-    s.feedback = read (P::feedback) * percent;
-    s.character = roundIndex (read (P::character));
-    s.age = read (P::age) * percent;
-    s.noise = isOn (read (P::noise));
-    s.filterType = roundIndex (read (P::filterType));
-    s.filterFreqHz = read (P::filterFreq);
-    s.resonance = read (P::filterRes) * percent;
-    s.drive = read (P::drive) * percent;
-    s.diffuse = read (P::diffuse) * percent;
-    s.pitchSemitones = read (P::pitch);
-    s.pitchMode = roundIndex (read (P::pitchMode));
-    s.depth = read (P::depth) * percent;
-    s.pan = read (P::pan) * percent;
-    s.width = read (P::width) * percent;
-    s.levelDb = read (P::level);
-    s.reverse = isOn (read (P::reverse));
+
+    for (size_t k = 0; k < params::engineRows.size(); ++k)
+        params::store (s, params::engineRows[k], params::engineFields[k], readParamSafe (engineRaw (engine, (int) k)));
+
     return s;
 }
 
 GlobalSettings TolvaneDelayAudioProcessor::readGlobalSettings() noexcept
 {
-    // Positions in globalParameterIds(); "mixLock" (8) never reaches the audio path.
-    using namespace GlobalParam;
-    const auto read = [this] (int k) { return readParamSafe (globalRaw (k)); };
-
+    // "mixLock" has no field and never reaches the audio path.
     GlobalSettings g;
-    g.routing = roundIndex (read (routing));
-    g.swing = read (swing);
-    g.nudgeMs = read (nudge);
-    g.duckAmount = read (duckAmount) * percent;
-    g.duckAttackMs = read (duckAttack);
-    g.duckReleaseMs = read (duckRelease);
-    g.freeze = isOn (read (freeze));
-    g.mix = read (mix) * percent;
-    g.killDry = isOn (read (killDry));
-    g.outTrimDb = read (outTrim);
-    g.width = read (globalWidth) * percent;
-    g.bypass = isOn (read (bypass));
+
+    for (size_t k = 0; k < params::globalRows.size(); ++k)
+        if (params::globalRows[k].unit != params::Unit::none)
+            params::store (g, params::globalRows[k], params::globalFields[k], readParamSafe (globalRaw ((int) k)));
 
     const int revision = dspRevision.load (std::memory_order_relaxed);
     g.revisionAtLeast1 = revision >= 1;
     g.revisionAtLeast2 = revision >= 2;
     g.monoInput = getTotalNumInputChannels() < 2;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* hostPlayHead = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = hostPlayHead->getPosition())
         {
             // A NaN tempo would pass a plain clamp and poison every delay time,
             // so a non-finite tempo counts as no tempo and the last one stays.
@@ -173,15 +118,15 @@ void TolvaneDelayAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
 {
     audioPrepared.store (false);
 
-    const int blockSize = juce::jmax (samplesPerBlock, minimumBlockSize);
+    const int preparedSize = juce::jmax (samplesPerBlock, minimumBlockSize);
 
     try
     {
-        if (!router.prepare (sampleRate, blockSize))
+        if (!router.prepare (sampleRate, preparedSize))
             return;
 
-        if (monoScratch.getNumChannels() != 1 || monoScratch.getNumSamples() != blockSize)
-            monoScratch.setSize (1, blockSize);
+        if (monoScratch.getNumChannels() != 1 || monoScratch.getNumSamples() != preparedSize)
+            monoScratch.setSize (1, preparedSize);
     }
     catch (const std::bad_alloc&)
     {

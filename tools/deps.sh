@@ -27,7 +27,10 @@ esac
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    # Read whole before it is compared: a pipe into `grep -q` could end the
+    # query with SIGPIPE, which pipefail would report as a missing package.
+    status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+    [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 
 # npm comes with Node.js; install Debian's only when the machine has none.

@@ -11,6 +11,14 @@ namespace
 {
 std::atomic<Store*> instance{nullptr};
 
+/** Deletes the process-wide Store at shutdown, in the framework's order of singletons, through
+    the bounded `dispose`. */
+struct InstanceKeeper : juce::DeletedAtShutdown
+{
+    ~InstanceKeeper() override { Store::dispose (store, Store::shutdownWaitMs); }
+    Store* store = nullptr;
+};
+
 /** Budget of the converted copies kept for a native graphics context. */
 constexpr size_t copiesBudget = 0x6000000;
 /** Most deck sizes of one set kept in the deck cache. */
@@ -29,7 +37,10 @@ Store& Store::getInstance()
     if (auto* existing = instance.load (std::memory_order_acquire))
         return *existing;
 
+    // The keeper is registered first, so that what the Store's construction registers goes before it.
+    auto* keeper = new InstanceKeeper();
     auto* created = new Store();
+    keeper->store = created;
     instance.store (created, std::memory_order_release);
     return *created;
 }
@@ -51,12 +62,37 @@ Store::Store (const ResourceTable& familyTable)
 
 Store::~Store()
 {
-    shutDownScheduling();
+    // The members cannot outlive the destructor, so a Store deleted directly waits for its jobs
+    // however long they take: freeing the members under a running job would be worse than a late
+    // exit. The process-wide Store comes here through dispose, its pool already gone.
+    while (!shutDownScheduling (shutdownWaitMs))
+    {
+    }
+    forgetInstance (this);
+}
 
+void Store::forgetInstance (Store* store) noexcept
+{
     // Posted calls look the Store up through the pointer, so it goes before the members do. Only
     // the process-wide Store clears it; private stores leave it alone.
-    Store* self = this;
-    instance.compare_exchange_strong (self, nullptr, std::memory_order_acq_rel);
+    instance.compare_exchange_strong (store, nullptr, std::memory_order_acq_rel);
+}
+
+bool Store::dispose (Store* store, int waitMs)
+{
+    if (store == nullptr)
+        return true;
+
+    if (!store->shutDownScheduling (waitMs))
+    {
+        // A job still runs on the pool and uses the Store: both stay alive, deliberately leaked at
+        // exit. Only the pointer lets go, so that nothing posted or created later finds it.
+        forgetInstance (store);
+        return false;
+    }
+
+    delete store;
+    return true;
 }
 
 void Store::registerFamily (const ResourceTable& table)
@@ -316,6 +352,13 @@ juce::Image Store::storeAfterRender (ImageLru& cache, const juce::String& key, c
         return image;
     cache.put (key, image);
     return image;
+}
+
+juce::Image Store::cachedPart (const juce::String& key, const std::function<juce::Image()>& build)
+{
+    if (auto hit = cached (parts, key); hit.isValid())
+        return hit;
+    return storeAfterRender (parts, key, build ? build() : juce::Image());
 }
 
 void Store::noteDeck (const juce::String& set, const juce::String& key)

@@ -50,8 +50,11 @@ struct ArtJobScope
     One re-entrant lock guards the registry, caches, queues and flags; it is never held while
     pixels are worked on, images decoded, work functions run or a shared render is waited for.
     Master images are decoded only on the message thread; renders that miss one run again on a
-    small pool of worker threads once the message thread has decoded it. */
-class Store : public juce::DeletedAtShutdown
+    small pool of worker threads once the message thread has decoded it.
+
+    The process-wide Store goes at shutdown with the framework's other singletons, through
+    `dispose`, so that a stuck background job bounds the host's exit instead of hanging it. */
+class Store
 {
 public:
     //==============================================================================
@@ -186,7 +189,18 @@ public:
         It is not the process-wide instance. */
     explicit Store (const ResourceTable& familyTable);
 
-    ~Store() override;
+    /** A Store deleted directly waits for its running background jobs however long they take
+        (see `dispose` for the bounded way). */
+    ~Store();
+
+    /** How long shutting the process-wide Store down waits for running background jobs. */
+    static constexpr int shutdownWaitMs = 30000;
+
+    /** Shuts a Store down and deletes it, waiting at most `waitMs` for its running background
+        jobs. When one is still running after that, the Store, its pool and everything they hold
+        are left alive on purpose (a leak at exit: freeing them under the job would be worse), the
+        process-wide pointer lets go of it, and false is returned. */
+    static bool dispose (Store* store, int waitMs);
 
     //==============================================================================
     // Art sets and resources
@@ -324,6 +338,11 @@ public:
     /** The set's lamp (else the family's) `size` pixels wide, lit by the glow. */
     juce::Image renderLamp (const juce::String& set, Glow glow, int size);
 
+    /** The image kept in the parts cache under `key`; when there is none, `build` makes it (outside
+        the lock) and it is kept, unless another caller kept one under the key meanwhile, which
+        is returned instead. A null image from `build` is returned and not kept. */
+    juce::Image cachedPart (const juce::String& key, const std::function<juce::Image()>& build);
+
     //==============================================================================
     // Diagnostics for tests
 
@@ -407,7 +426,10 @@ private:
 
     Store();
     void registerFamily (const ResourceTable& table);
-    void shutDownScheduling();
+    /** Stops taking work and waits at most `waitMs` for running jobs; true once the pool is gone,
+        false (the pool still running) after the wait. */
+    bool shutDownScheduling (int waitMs);
+    static void forgetInstance (Store* store) noexcept;
 
     // Contract
     void parseContract (ArtSet& set);

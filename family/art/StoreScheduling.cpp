@@ -37,7 +37,6 @@ constexpr double idleMs = 100.0;
 constexpr double drainSliceMs = 8.0;
 constexpr int urgentDrainIntervalMs = 1;
 constexpr int idleDrainIntervalMs = 16;
-constexpr int shutdownWaitMs = 30000;
 
 bool onMessageThreadOrNoManager() noexcept
 {
@@ -55,7 +54,7 @@ void namePoolThread()
 } // namespace
 
 //==============================================================================
-void Store::shutDownScheduling()
+bool Store::shutDownScheduling (int waitMs)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -64,23 +63,25 @@ void Store::shutDownScheduling()
             knownKeys.erase (job.key);
         deferredJobs.clear();
     }
+    drainTimer.stopTimer();
 
-    // Running jobs need the lock to finish, so the wait happens without it. A job that outlives a
-    // wait is waited for again: freeing the members under it would be worse than a late exit.
-    std::unique_ptr<juce::ThreadPool> finishing;
+    // Running jobs need the lock to finish, so the wait happens without it. Nothing creates or
+    // replaces the pool once shutting down has begun.
+    juce::ThreadPool* running = nullptr;
     {
         const juce::ScopedLock sl (lock);
-        finishing = std::move (pool);
+        running = pool.get();
     }
-    if (finishing != nullptr)
-    {
-        while (!finishing->removeAllJobs (false, shutdownWaitMs))
-        {
-        }
-        finishing.reset();
-    }
+    if (running != nullptr && !running->removeAllJobs (false, waitMs))
+        return false;
 
-    drainTimer.stopTimer();
+    std::unique_ptr<juce::ThreadPool> finished;
+    {
+        const juce::ScopedLock sl (lock);
+        finished = std::move (pool);
+    }
+    finished.reset();
+    return true;
 }
 
 //==============================================================================

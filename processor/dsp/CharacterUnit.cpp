@@ -1,6 +1,7 @@
 #include "processor/dsp/CharacterUnit.h"
 
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/Modes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,9 @@ using dspmath::twoPi;
 
 namespace
 {
-enum Character : int32_t
-{
-    studio = 0,
-    tape = 1,
-    bucket = 2,
-    ghost = 3
-};
+constexpr int32_t tape = modeIndex (CharacterMode::tape);
+constexpr int32_t bucket = modeIndex (CharacterMode::bucket);
+constexpr int32_t ghost = modeIndex (CharacterMode::ghost);
 
 // Seeds: large odd multipliers spread the engines and channels apart.
 constexpr uint32_t seedMultiplier = 1640531535u;

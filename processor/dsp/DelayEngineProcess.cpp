@@ -9,7 +9,7 @@ using dspmath::clampSafe;
 
 namespace
 {
-constexpr int32_t fadeMode = 1; // TimeChangeMode::fade
+constexpr int32_t fadeMode = modeIndex (TimeChangeMode::fade);
 constexpr double reverseActive = 0.001;
 constexpr double shortestGrainCycle = 16.0;
 constexpr double reverseGrainOffset = 3.0;

@@ -1,6 +1,6 @@
 #include "processor/dsp/DelayEngine.h"
 
-#include "processor/NoteDivisions.h"
+#include "processor/dsp/NoteDivisions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,19 @@ using dspmath::clampSafe;
 
 namespace
 {
-constexpr int32_t fadeMode = 1; // TimeChangeMode::fade
-constexpr int32_t studio = 0, tape = 1, bucket = 2, ghost = 3;
+using P = EngineParam::Index;
+
+constexpr int32_t fadeMode = modeIndex (TimeChangeMode::fade);
+
+/** The outer ends of a row's range in the engine's units. */
+constexpr double lowest (P k)
+{
+    return params::lowest (EngineParam::row (k));
+}
+constexpr double highest (P k)
+{
+    return params::highest (EngineParam::row (k));
+}
 
 constexpr double pitchThreshold = 0.01; ///< semitones below this count as no shift
 constexpr double shortOnMs = 41.0;      ///< short-delay mode turns on below this first echo
@@ -62,15 +73,15 @@ double finiteOr (double value, double fallback) noexcept
 /** Glide time constants of a growing and a shrinking delay, by character. */
 std::pair<double, double> glideSeconds (int32_t character) noexcept
 {
-    switch (character)
+    switch ((CharacterMode) character)
     {
-        case tape:
+        case CharacterMode::tape:
             return {1.89, 1.07};
-        case bucket:
+        case CharacterMode::bucket:
             return {0.35, 0.35};
-        case ghost:
+        case CharacterMode::ghost:
             return {0.6, 0.6};
-        case studio:
+        case CharacterMode::studio:
         default:
             return {0.25, 0.25};
     }
@@ -100,12 +111,17 @@ void DelayEngine::updateBlock (const EngineSettings& settings, const GlobalSetti
     revisionAtLeast2 = globals.revisionAtLeast2;
     monoInput = globals.monoInput;
 
-    const double swingPercent = finiteOr (globals.swing, 50.0);
-    const double nudgeMs = finiteOr (globals.nudgeMs, 0.0);
-    const double swing = s.sync ? clampSafe (swingPercent / 100.0, 0.5, 0.75) : 0.5;
+    const GlobalSettings globalDefaults;
+    const double swingPercent = finiteOr (globals.swing, globalDefaults.swing);
+    const double nudgeMs = finiteOr (globals.nudgeMs, globalDefaults.nudgeMs);
+    // Swing is read in percent; 50 is straight.
+    const auto& swingRow = GlobalParam::row (GlobalParam::swing);
+    const double straight = params::lowest (swingRow) / 100.0;
+    const double swing =
+        s.sync ? clampSafe (swingPercent / 100.0, straight, params::highest (swingRow) / 100.0) : straight;
 
     // Depth: positive pushes the echoes back (quieter, darker, narrower, later).
-    const double depth = clampSafe ((double) s.depth, -1.0, 1.0);
+    const double depth = clampSafe ((double) s.depth, lowest (P::depth), highest (P::depth));
     const double far = std::max (depth, 0.0);
     const double near = std::max (-depth, 0.0);
     depthGain.target = (float) std::pow (10.0, (2.5 * near - 9.0 * far) / 20.0);
@@ -190,7 +206,7 @@ void DelayEngine::updateBlock (const EngineSettings& settings, const GlobalSetti
         characterPosition = 0.0f;
     }
 
-    const double fb = clampSafe ((double) s.feedback, 0.0, 1.2);
+    const double fb = clampSafe ((double) s.feedback, lowest (P::feedback), highest (P::feedback));
     const double boost = clampSafe ((fb - 0.95) * 4.0, 0.0, 1.0);
     updateChannelBlocks (s, limitedPeriod, loopDelay, (float) (1.0 + 6.0 * boost * boost), initialise);
 
@@ -199,13 +215,17 @@ void DelayEngine::updateBlock (const EngineSettings& settings, const GlobalSetti
     freeze.target = globals.freeze ? 1.0f : 0.0f;
     pitchMix.target = pitchActive ? 1.0f : 0.0f;
 
-    const double drive = clampSafe ((double) s.drive, 0.0, 1.0);
+    const double drive = clampSafe ((double) s.drive, lowest (P::drive), highest (P::drive));
     driveGain.target = (float) (1.0 + 5.0 * drive);
     driveMix.target = drive <= 0.0 ? 0.0f : (float) std::min (0.25 + 0.75 * drive, 1.0);
-    level.target = s.levelDb <= -60.0f ? 0.0f : (float) std::pow (10.0, std::min ((double) s.levelDb, 6.0) / 20.0);
-    width.target = (float) (clampSafe ((double) s.width, 0.0, 2.0) * clampSafe ((double) widthFactor, 0.25, 1.3));
+    // The bottom of the level range is silence, not -60 dB.
+    level.target = (double) s.levelDb <= lowest (P::level)
+                       ? 0.0f
+                       : (float) std::pow (10.0, std::min ((double) s.levelDb, highest (P::level)) / 20.0);
+    width.target = (float) (clampSafe ((double) s.width, lowest (P::width), highest (P::width)) *
+                            clampSafe ((double) widthFactor, 0.25, 1.3));
 
-    const double panAngle = (clampSafe ((double) s.pan, -1.0, 1.0) + 1.0) * dspmath::pi / 4.0;
+    const double panAngle = (clampSafe ((double) s.pan, lowest (P::pan), highest (P::pan)) + 1.0) * dspmath::pi / 4.0;
     panL.target = (float) (std::cos (panAngle) * std::sqrt (2.0));
     panR.target = (float) (std::sin (panAngle) * std::sqrt (2.0));
 
@@ -345,8 +365,10 @@ void DelayEngine::updateChannelBlocks (const EngineSettings& s, double period, d
 {
     constexpr double shortestLoop = 64.0;
 
-    double diffusion = maximumDiffusion * std::pow (clampSafe ((double) s.diffuse, 0.0, 1.0), diffusionCurve);
-    if (currentCharacter == ghost)
+    double diffusion =
+        maximumDiffusion *
+        std::pow (clampSafe ((double) s.diffuse, lowest (P::diffuse), highest (P::diffuse)), diffusionCurve);
+    if (currentCharacter == modeIndex (CharacterMode::ghost))
         diffusion = std::max (diffusion, ghostDiffusion);
 
     const double ratio = std::pow (2.0, (double) s.pitchSemitones / 12.0);
@@ -354,14 +376,14 @@ void DelayEngine::updateChannelBlocks (const EngineSettings& s, double period, d
     for (int j = 0; j < 2; ++j)
     {
         CharacterUnit& unit = units[j];
-        wow[j].setTargets (unit.setParameters (currentCharacter, clampSafe (s.age, 0.0f, 1.0f),
-                                               clampSafe (period, 0.02, 10.0), std::max (loopDelay, shortestLoop),
-                                               s.noise, noiseGain));
+        wow[j].setTargets (unit.setParameters (
+            currentCharacter, clampSafe (s.age, (float) lowest (P::age), (float) highest (P::age)),
+            clampSafe (period, 0.02, 10.0), std::max (loopDelay, shortestLoop), s.noise, noiseGain));
 
         tone[j].setType (s.filterType);
         tone[j].setTargets (s.filterFreqHz, s.resonance);
         loopDiffusers[j].setTarget (diffusion);
-        shifters[j].setQuartz (s.pitchMode == 0);
+        shifters[j].setQuartz (s.pitchMode == modeIndex (PitchMode::quartz));
         shifters[j].setRatioTarget (ratio);
 
         if (initialise)

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/DelayLine.h"
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/Modes.h"
 
 #include <cstdint>
 
@@ -98,9 +99,7 @@ inline void readOnePosition (const TapState& tap, const DelayLine& line, double 
 inline void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
                         double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
 {
-    constexpr int32_t fadeMode = 1;
-
-    if (tap.timeMode != fadeMode)
+    if (tap.timeMode != modeIndex (TimeChangeMode::fade))
     {
         readOnePosition (tap, line, tap.currentDelay, tap.swingCurrent, loopLatency, outputLatency, modulation, gain,
                          loopRead, swingTap, fullTap);

@@ -47,15 +47,21 @@ inline double onePoleForFrequency (double hertz, double sampleRate) noexcept
     return 1.0 - std::exp (-twoPi * hertz / sampleRate);
 }
 
-/** One xorshift32 step; returns the new state read as a signed value in -1..1. */
-inline double nextRandom (uint32_t& state) noexcept
+/** One xorshift32 step; returns the new state. */
+inline uint32_t xorshift32 (uint32_t& state) noexcept
 {
     uint32_t x = state;
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     state = x;
-    return (double) static_cast<int32_t> (x) / 2147483648.0;
+    return x;
+}
+
+/** One xorshift32 step; returns the new state read as a signed value in -1..1. */
+inline double nextRandom (uint32_t& state) noexcept
+{
+    return (double) static_cast<int32_t> (xorshift32 (state)) / 2147483648.0;
 }
 
 /** True for infinities and NaNs, judged by the exponent bits so that the test

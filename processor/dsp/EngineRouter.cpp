@@ -13,8 +13,6 @@ constexpr double fallbackSampleRate = 48000.0;
 constexpr int32_t seedEngineA = 81;
 constexpr int32_t seedEngineB = 167;
 
-constexpr float defaultDuckAttackMs = 5.0f;
-constexpr float defaultDuckReleaseMs = 250.0f;
 constexpr double duckGainSeconds = 0.005;
 constexpr double smoothingSeconds = 0.012;
 constexpr double sideWidthRampSeconds = 0.02; // the side width moves by at most 1 in this time
@@ -22,13 +20,20 @@ constexpr double sideWidthRampSeconds = 0.02; // the side width moves by at most
 /** The ducker reacts fully to a quarter of full scale. */
 constexpr float duckSensitivity = 4.0f;
 
-constexpr float maximumTrimDb = 24.0f;
-constexpr float maximumWidth = 2.0f;
+constexpr int32_t modeDual = modeIndex (RoutingMode::dual);
+constexpr int32_t modePingPong = modeIndex (RoutingMode::pingPong);
+constexpr int32_t modeSerial = modeIndex (RoutingMode::serial);
+constexpr int32_t modeMidSide = modeIndex (RoutingMode::midSide);
 
-constexpr int32_t modeDual = 0;
-constexpr int32_t modePingPong = 1;
-constexpr int32_t modeSerial = 2;
-constexpr int32_t modeMidSide = 3;
+/** A global row's range ends in the router's units. */
+constexpr float lowest (GlobalParam::Index k)
+{
+    return (float) params::lowest (GlobalParam::row (k));
+}
+constexpr float highest (GlobalParam::Index k)
+{
+    return (float) params::highest (GlobalParam::row (k));
+}
 
 /** The engines limit their input to the same range (+80 dBFS, far beyond any
     real material); the dry path, the mid/side sums and the trims stay finite
@@ -92,7 +97,8 @@ bool EngineRouter::prepare (double newSampleRate, int newBlockSize)
     }
 
     duckEnvelope.sampleRate = sampleRate;
-    setEnvelopeTimes (duckEnvelope, defaultDuckAttackMs, defaultDuckReleaseMs);
+    const GlobalSettings defaults;
+    setEnvelopeTimes (duckEnvelope, defaults.duckAttackMs, defaults.duckReleaseMs);
     envelope = 0.0f;
     duckGain = 1.0f;
     duckGainCoefficient = (float) dspmath::onePoleForTime (duckGainSeconds, sampleRate);
@@ -126,7 +132,11 @@ void EngineRouter::update (const EngineSettings& a, const EngineSettings& b, con
     routingMode = global.routing;
     pingPong = routingMode == modePingPong;
 
-    sideWidth.target = std::isfinite (b.width) ? dspmath::clampSafe (b.width, 0.0f, maximumWidth) : 1.0f;
+    // Engine B's width sets the side level in "Mid/Side".
+    const auto& sideRow = EngineParam::row (EngineParam::width);
+    sideWidth.target = std::isfinite (b.width) ? dspmath::clampSafe (b.width, (float) params::lowest (sideRow),
+                                                                     (float) params::highest (sideRow))
+                                               : params::recordValue (sideRow);
     if (routingMode != modeMidSide)
         sideWidth.snap();
 
@@ -147,18 +157,22 @@ void EngineRouter::update (const EngineSettings& a, const EngineSettings& b, con
         engineB.updateBlock (b, global);
     }
 
-    duckAmount = dspmath::clampSafe (global.duckAmount, 0.0f, 1.0f);
-    setEnvelopeTimes (duckEnvelope, millisecondsOr (global.duckAttackMs, defaultDuckAttackMs),
-                      millisecondsOr (global.duckReleaseMs, defaultDuckReleaseMs));
+    using G = GlobalParam::Index;
+    const GlobalSettings defaults;
+
+    duckAmount = dspmath::clampSafe (global.duckAmount, lowest (G::duckAmount), highest (G::duckAmount));
+    setEnvelopeTimes (duckEnvelope, millisecondsOr (global.duckAttackMs, defaults.duckAttackMs),
+                      millisecondsOr (global.duckReleaseMs, defaults.duckReleaseMs));
 
     // Both gains are at unity at half mix, so the middle of the knob is the
     // loudest, not a dip.
-    const float m = dspmath::clampSafe (global.mix, 0.0f, 1.0f);
+    const float m = dspmath::clampSafe (global.mix, lowest (G::mix), highest (G::mix));
     wet.target = std::min (2.0f * m, 1.0f);
     dry.target = global.killDry ? 0.0f : std::min (2.0f * (1.0f - m), 1.0f);
 
-    outputGain.target = std::pow (10.0f, dspmath::clampSafe (global.outTrimDb, -maximumTrimDb, maximumTrimDb) / 20.0f);
-    width.target = dspmath::clampSafe (global.width, 0.0f, maximumWidth);
+    outputGain.target =
+        std::pow (10.0f, dspmath::clampSafe (global.outTrimDb, lowest (G::outTrim), highest (G::outTrim)) / 20.0f);
+    width.target = dspmath::clampSafe (global.width, lowest (G::globalWidth), highest (G::globalWidth));
     bypass.target = global.bypass ? 1.0f : 0.0f;
 
     if (snapNext)

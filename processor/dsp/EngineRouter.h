@@ -89,11 +89,13 @@ private:
     float duckGain = 1.0f;
     float duckGainCoefficient = 1.0f;
 
-    int32_t routingMode = 0;
+    int32_t routingMode = modeIndex (RoutingMode::dual);
     bool pingPong = false;
 
     dspmath::SmoothedFloat dry{1.0f, 1.0f};
-    dspmath::SmoothedFloat wet{0.44f, 0.44f};
+    /** The wet gain of the default mix, both gains are at unity at half mix. */
+    static constexpr float defaultWet = 2.0f * GlobalSettings{}.mix < 1.0f ? 2.0f * GlobalSettings{}.mix : 1.0f;
+    dspmath::SmoothedFloat wet{defaultWet, defaultWet};
     dspmath::SmoothedFloat outputGain{1.0f, 1.0f};
     dspmath::SmoothedFloat width{1.0f, 1.0f};
     dspmath::SmoothedFloat bypass{0.0f, 0.0f};

@@ -1,6 +1,7 @@
 #include "processor/dsp/ToneFilter.h"
 
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,10 @@ namespace
 {
 constexpr double smoothingSeconds = 0.015;
 constexpr double morphSeconds = 0.015;
-constexpr double lowestCutoffHz = 20.0;
-constexpr double highestCutoffHz = 20000.0;
+constexpr double lowestCutoffHz = params::lowest (EngineParam::row (EngineParam::filterFreq));
+constexpr double highestCutoffHz = params::highest (EngineParam::row (EngineParam::filterFreq));
+constexpr double lowestResonance = params::lowest (EngineParam::row (EngineParam::filterRes));
+constexpr double highestResonance = params::highest (EngineParam::row (EngineParam::filterRes));
 constexpr double nyquistShare = 0.45;
 } // namespace
 
@@ -64,7 +67,7 @@ void ToneFilter::setTargets (double cutoffHz, double resonance) noexcept
     const double highest = std::min (highestCutoffHz, nyquistShare * sampleRate);
     const double fc = dspmath::clampSafe (cutoffHz, lowestCutoffHz, highest);
     gTarget = std::tan (dspmath::pi * fc / sampleRate);
-    kTarget = 1.0 / (7.5 * dspmath::clampSafe (resonance, 0.0, 1.0) + 0.5);
+    kTarget = 1.0 / (7.5 * dspmath::clampSafe (resonance, lowestResonance, highestResonance) + 0.5);
 }
 
 float ToneFilter::blend (double x, const Outputs& o) noexcept

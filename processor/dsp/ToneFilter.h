@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/Modes.h"
 
 #include <cstdint>
 
@@ -12,7 +13,9 @@ using FilterWeights = double[4];
     low-pass, high-pass, band-pass. */
 inline int filterOutputFor (int32_t type) noexcept
 {
-    return type <= 0 ? 0 : (type >= 3 ? 3 : (int) type);
+    constexpr int32_t off = modeIndex (FilterType::off);
+    constexpr int32_t bandPass = modeIndex (FilterType::bandPass);
+    return type <= off ? off : (type >= bandPass ? bandPass : (int) type);
 }
 
 /** The weights that select one filter type: 0 and below pass the input, 1 is
@@ -97,17 +100,18 @@ struct ToneFilter
         if (morphPosition < 1.0)
             return blend (x, o);
 
-        switch (filterOutputFor (type))
+        switch ((FilterType) filterOutputFor (type))
         {
-            case 0:
+            case FilterType::off:
                 return (float) x;
-            case 1:
+            case FilterType::lowPass:
                 return (float) o.low;
-            case 2:
+            case FilterType::highPass:
                 return (float) o.high;
-            default:
-                return (float) o.band;
+            case FilterType::bandPass:
+                break;
         }
+        return (float) o.band;
     }
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/DspMath.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -55,13 +57,7 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
 struct Noise
 {
     uint32_t state = 0x12345678u;
-    uint8_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (uint8_t) (state >> 24);
-    }
+    uint8_t next() { return (uint8_t) (dspmath::xorshift32 (state) >> 24); }
 };
 
 } // namespace pendrel::test::art

@@ -27,7 +27,7 @@ juce::String findInput (MidiLearn& learn, const juce::String& name)
 
 TEST (MidiAlsa, VirtualPortDrivesAParameterAndIsFollowedWhenItGoes)
 {
-    if (!platform::midiSequencerAvailable())
+    if (!ostrel::platform::midiSequencerAvailable())
         GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine";
 
     auto out = juce::MidiOutput::createNewDevice ("tvd-loop");

@@ -138,10 +138,17 @@ TEST_F (MidiDevices, DeviceChangeStartsHalfValuesAfresh)
     backend.send (keys, cc (1, 1, 127));
     Access::tick (learn());
 
+    // The new device's low half finds no high half: the one from the old device is gone.
     learn().chooseDevice (pads);
     backend.send (pads, cc (1, 33, 127));
     Access::tick (learn());
     EXPECT_EQ (processor->value ("steps"), 0.0f);
+
+    // Both halves from the new device make a value: 64 and 0 is the middle, step 5 of 10.
+    backend.send (pads, cc (1, 1, 64));
+    backend.send (pads, cc (1, 33, 0));
+    Access::tick (learn());
+    EXPECT_EQ (processor->value ("steps"), 0.5f);
 }
 
 TEST_F (MidiDevices, DeviceOfALoadedStateOpensAtTheEndOfTheTick)

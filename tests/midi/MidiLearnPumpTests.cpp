@@ -77,7 +77,7 @@ const ScalingCase scalingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Rows, ScalingTable, testing::ValuesIn (scalingCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 struct ToggleCase
@@ -125,7 +125,7 @@ const ToggleCase toggleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Rows, ToggleTable, testing::ValuesIn (toggleCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 TEST (MidiPump, OnlyControllerMessagesQueueAndOnlyWhileAccepting)
@@ -271,7 +271,7 @@ const StaleCase staleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Rows, StaleTable, testing::ValuesIn (staleCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (MidiPump, StateLoadCancelsLearningAndKeepsTheLoadedBindings)
 {

@@ -104,7 +104,7 @@ const TreeCase treeCases[] = {
 #undef TREE
 
 INSTANTIATE_TEST_SUITE_P (Rows, ControllerTreeTable, testing::ValuesIn (treeCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (ControllerTree, TextValuesReadLikeTypedOnes)
 {

@@ -21,7 +21,7 @@ class StableMidiIds : public testing::TestWithParam<IdCase>
 
 TEST_P (StableMidiIds, FollowNamesNotNumbers)
 {
-    EXPECT_EQ (platform::makeStableMidiIds (GetParam().ports), GetParam().expected);
+    EXPECT_EQ (ostrel::platform::makeStableMidiIds (GetParam().ports), GetParam().expected);
 }
 
 const IdCase idCases[] = {
@@ -36,5 +36,5 @@ const IdCase idCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Rows, StableMidiIds, testing::ValuesIn (idCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "tests/platform/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,29 +39,7 @@ std::string slurp (const std::string& p)
 /** Child processes of this process that have exited but were not reaped. */
 int zombieChildren()
 {
-    int zombies = 0;
-    DIR* proc = ::opendir ("/proc");
-
-    while (const dirent* e = ::readdir (proc))
-    {
-        std::ifstream stat (std::string ("/proc/") + e->d_name + "/stat");
-        std::string line;
-
-        if (!std::getline (stat, line))
-            continue;
-
-        // pid (comm) state ppid ...: the command may hold spaces or brackets.
-        const auto close = line.rfind (')');
-        char state = 0;
-        int parent = 0;
-
-        if (close != std::string::npos && std::sscanf (line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-            parent == ::getpid() && state == 'Z')
-            ++zombies;
-    }
-
-    ::closedir (proc);
-    return zombies;
+    return pendrel::test::childProcesses (true);
 }
 } // namespace
 

@@ -17,9 +17,9 @@ struct AddressCase
 {
     const char* text;
     bool accepted;
-    const char* scheme;
-    const char* host;
-    int port;
+    const char* scheme = nullptr;
+    const char* host = nullptr;
+    int port = -1;
 };
 
 class WebAddressParsing : public ::testing::TestWithParam<AddressCase>

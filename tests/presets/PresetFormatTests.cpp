@@ -160,7 +160,7 @@ TEST (PresetFormat, HeaderRulesOnReading)
     EXPECT_TRUE (read (withHash (header() + "params 0\nextras 0\n"), out).ok());
     EXPECT_TRUE (read (withHash (header() + "params 0000\nextras 00\n"), out).ok());
 
-    for (const std::string first : std::vector<std::string>{
+    for (const std::string& first : std::vector<std::string>{
              "OSTREL-PRESET 0", "OSTREL-PRESET 1 ", "OSTREL-PRESET 1234567", "ostrel-preset 1", "OSTREL-PRESET ",
              "OSTREL-PRESET -1", "\xEF\xBB\xBFOSTREL-PRESET 1", "OSTREL-PRESET\t1"})
         expectRefused (withHash (first + "\nproduct Tvd1\nname N\nparams 0\nextras 0\n"), 8, notOstrel);
@@ -172,7 +172,7 @@ TEST (PresetFormat, HeaderRulesOnReading)
     expectRefused (withHash ("OSTREL-PRESET 1\nproduct Xyz9\nname N\nparams 0\nextras 0\n"), 9,
                    "This preset belongs to a different plugin.");
 
-    for (const std::string bad : std::vector<std::string>{
+    for (const std::string& bad : std::vector<std::string>{
              "product a.b\nname N", "product \nname N", "product Tvd1\nname  N", "product Tvd1\nname N ",
              "product Tvd1\nname " + std::string (65, 'n'), "product Tvd1\nname a\tb", "product Tvd1\nname \xFF",
              "product Tvd1\nname ...", "product Tvd1\nname", "product  Tvd1\nname N", "name N\nproduct Tvd1"})

@@ -37,14 +37,14 @@ std::set<std::string> everyFileBelow (const juce::File& root)
 
 TEST (PresetFolders, CandidatesNeedASafeProductName)
 {
-    for (const std::string good : std::vector<std::string>{"Pendrel Delay", "D\xC3\xA9lai", std::string (120, 'p')})
+    for (const std::string& good : std::vector<std::string>{"Pendrel Delay", "D\xC3\xA9lai", std::string (120, 'p')})
     {
         const auto c = presetPathCandidates (good, "/base");
         ASSERT_EQ (c.size(), 1u) << good;
         EXPECT_EQ (c[0], "/base/Ostrel Audio/Presets/" + good);
     }
 
-    for (const std::string bad : std::vector<std::string>{"", ".", "..", "Delay.", "Delay ", "A:B", "a/b", "a\\b",
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "Delay.", "Delay ", "A:B", "a/b", "a\\b",
                                                           "a\x7f", "a\tb", std::string (121, 'p')})
         EXPECT_TRUE (presetPathCandidates (bad, "/base").empty()) << bad;
 
@@ -355,7 +355,7 @@ TEST (PresetSaving, NamesNeverLeaveTheFolder)
     const auto before = everyFileBelow (t.home.home());
     std::string saved;
 
-    for (const std::string name : std::vector<std::string>{"../../evil", "..\\..\\evil2", "/etc/x", "CON", ".hidden",
+    for (const std::string& name : std::vector<std::string>{"../../evil", "..\\..\\evil2", "/etc/x", "CON", ".hidden",
                                                            "a\xE2\x80\x8B"
                                                            "b"})
         ASSERT_TRUE (t.library.savePreset ({"Tvd1", name, {}, {}}, false, saved).ok()) << name;
@@ -367,7 +367,7 @@ TEST (PresetSaving, NamesNeverLeaveTheFolder)
 
     std::set<std::string> expected;
 
-    for (const std::string stem : std::vector<std::string>{"_._.._evil", "_._.._evil2", "_etc_x", "_CON", "_hidden",
+    for (const std::string& stem : std::vector<std::string>{"_._.._evil", "_._.._evil2", "_etc_x", "_CON", "_hidden",
                                                            "a\xE2\x80\x8B"
                                                            "b"})
         expected.insert (t.path (stem + ".ospreset"));

@@ -1,12 +1,15 @@
 #include "tests/support/AllocationCounter.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/WhiteNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -31,19 +34,7 @@ struct FakePlayHead : juce::AudioPlayHead
     }
 };
 
-/** Deterministic noise in -amplitude..amplitude. */
-std::vector<float> noise (size_t length, float amplitude, uint32_t seed)
-{
-    std::vector<float> samples (length);
-    for (auto& s : samples)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        s = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return samples;
-}
+using pendrel::test::noise;
 
 /** Stereo test material: impulses, a noise burst and a low sine. */
 Channels testSignal (size_t length, double sampleRate = 48000.0)
@@ -220,11 +211,35 @@ TEST (AudioCallback, NonFiniteParametersRenderLikeTheDefaults)
     EXPECT_EQ (out[1], reference[1]);
 }
 
+/** A play head that, when the processor asks it for the position from inside processBlock, works
+    out whether denormals are flushed there: half of a denormal is zero only when they are. */
+struct DenormalProbe : FakePlayHead
+{
+    mutable int calls = 0;
+    mutable bool flushed = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        volatile float denormal = std::numeric_limits<float>::min() / 4.0f;
+        const float half = denormal * 0.5f;
+        flushed = flushed && half == 0.0f;
+        ++calls;
+        return FakePlayHead::getPosition();
+    }
+};
+
 TEST (AudioCallback, FloatingPointModeIsRestoredOnEveryExit)
 {
     auto p = preparedProcessor();
+    DenormalProbe probe;
+    p->setPlayHead (&probe);
     juce::MidiBuffer midi;
-    const unsigned int hostMode = _mm_getcsr();
+
+    // The host runs without flushing, so inside the callback only its own guard can flush.
+    constexpr unsigned int flushBits = 0x8040; // flush-to-zero and denormals-are-zero
+    const unsigned int savedMode = _mm_getcsr();
+    const unsigned int hostMode = savedMode & ~flushBits;
+    _mm_setcsr (hostMode);
 
     for (const int n : {0, 1, 512, 3000})
     {
@@ -234,29 +249,53 @@ TEST (AudioCallback, FloatingPointModeIsRestoredOnEveryExit)
         EXPECT_EQ (_mm_getcsr(), hostMode) << n << " samples";
     }
 
+    // A denormal input must not come out as a denormal either.
+    Channels tiny (2, std::vector<float> (1024, std::numeric_limits<float>::min() / 4.0f));
+    const auto out = process (*p, tiny, 256);
+    EXPECT_EQ (_mm_getcsr(), hostMode);
+
     // Also when the host itself runs with flushing on.
-    _mm_setcsr (hostMode | 0x8040);
+    _mm_setcsr (hostMode | flushBits);
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();
     p->processBlock (buffer, midi);
-    EXPECT_EQ (_mm_getcsr(), hostMode | 0x8040);
-    _mm_setcsr (hostMode);
+    EXPECT_EQ (_mm_getcsr(), hostMode | flushBits);
+    _mm_setcsr (savedMode);
+    p->setPlayHead (nullptr);
+
+    EXPECT_GE (probe.calls, 7) << "every block that is not empty asks for the position";
+    EXPECT_TRUE (probe.flushed) << "denormals are not flushed inside processBlock";
+    for (const auto& channel : out)
+        for (float v : channel)
+            ASSERT_NE (std::fpclassify (v), FP_SUBNORMAL) << v;
 }
 
 TEST (AudioCallback, UnpreparedProcessorPassesTheInputThrough)
 {
-    TolvaneDelayAudioProcessor p;
-    const auto signal = testSignal (4096);
+    // An unprepared processor has zero-length scratch buffers, and a chunk loop over them would
+    // never end. The call runs on a thread of its own so that such a hang fails here, with a
+    // message, instead of stalling the whole program; the stuck thread keeps what it uses.
+    struct Call
+    {
+        TolvaneDelayAudioProcessor processor;
+        Channels signal = testSignal (4096);
+        std::promise<Channels> out;
+    };
+    auto call = std::make_shared<Call>();
+    auto result = call->out.get_future();
+    std::thread worker ([call] { call->out.set_value (process (call->processor, call->signal, 4096)); });
 
-    const auto started = std::chrono::steady_clock::now();
-    const auto out = process (p, signal, 4096);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // Generous for a sanitizer build on a busy machine; the call itself takes well under a millisecond.
+    if (result.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+    {
+        worker.detach();
+        FAIL() << "processBlock before preparation did not return";
+    }
+    worker.join();
 
-    EXPECT_EQ (out[0], signal[0]);
-    EXPECT_EQ (out[1], signal[1]);
-    // Not a timing test: a hang (an endless chunk loop over a zero-length
-    // scratch) would never get here; this only makes the intent visible.
-    EXPECT_LT (elapsed, std::chrono::seconds (10));
+    const auto out = result.get();
+    EXPECT_EQ (out[0], call->signal[0]);
+    EXPECT_EQ (out[1], call->signal[1]);
 }
 
 //==============================================================================

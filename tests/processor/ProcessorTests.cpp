@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 std::unique_ptr<TolvaneDelayAudioProcessor> makeProcessor()
@@ -107,4 +109,32 @@ TEST (Processor, CreatedThroughThePluginFunctionOnACacheLine)
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p.get()) % 64, 0u);
     EXPECT_NE (dynamic_cast<TolvaneDelayAudioProcessor*> (p.get()), nullptr);
+}
+
+TEST (Processor, MidiPumpRunsOnlyWhereAMessageLoopExists)
+{
+    {
+        auto p = makeProcessor();
+        ASSERT_NE (p->midiLearn.pumpTimer(), nullptr);
+        EXPECT_TRUE (p->midiLearn.pumpTimer()->isTimerRunning());
+    }
+
+    // A process without a message loop, acted out in a child process (the program started again
+    // for this test alone), so that this one keeps its message manager. There the pump never
+    // starts, and the processor still goes away cleanly, MIDI learn first.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            juce::MessageManager::deleteInstance();
+            int code = 0;
+            {
+                TolvaneDelayAudioProcessor p;
+                if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                    code = 2; // something made a message manager after all
+                else if (p.midiLearn.pumpTimer()->isTimerRunning())
+                    code = 1;
+            }
+            std::_Exit (code);
+        },
+        testing::ExitedWithCode (0), "");
 }

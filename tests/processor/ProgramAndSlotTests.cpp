@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -91,14 +94,105 @@ TEST (Programs, NamesAndCount)
     EXPECT_EQ (p.getProgramName (45), "");
 }
 
-class ProgramSelection : public testing::TestWithParam<int>
+/** A program and what it must set, written out by hand from the bank's published table rather
+    than read from the bank, so that a wrong value in the bank fails. */
+struct PinnedProgram
+{
+    int program;
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+const PinnedProgram pinnedPrograms[] = {
+    {0, "Default", {}},
+    {1,
+     "Tape Slap 120",
+     {{"a_sync", 0},
+      {"a_time", 120},
+      {"a_feedback", 8},
+      {"a_age", 35},
+      {"a_depth", -10},
+      {"a_diffuse", 0},
+      {"b_on", 0},
+      {"mix", 18}}},
+    {13,
+     "Swung Eighths 66",
+     {{"a_character", 0},
+      {"a_division", 10},
+      {"a_feedback", 30},
+      {"swing", 66.7f},
+      {"a_depth", 5},
+      {"b_on", 0},
+      {"mix", 20}}},
+    {18,
+     "Solo Widener",
+     {{"a_sync", 0},
+      {"a_time", 210},
+      {"a_feedback", 30},
+      {"a_pan", -60},
+      {"a_depth", 10},
+      {"b_character", 1},
+      {"b_sync", 0},
+      {"b_time", 290},
+      {"b_feedback", 30},
+      {"b_pan", 60},
+      {"b_depth", 25},
+      {"b_level", -2},
+      {"mix", 24}}},
+    {33,
+     "Sides Echo",
+     {{"routing", 3},
+      {"a_character", 0},
+      {"a_division", 10},
+      {"a_feedback", 10},
+      {"a_level", -6},
+      {"b_division", 11},
+      {"b_feedback", 45},
+      {"b_depth", 30},
+      {"b_level", 0},
+      {"mix", 26}}},
+    {40,
+     "Self-Osc Playground",
+     {{"a_sync", 0}, {"a_time", 420}, {"a_feedback", 104}, {"a_age", 50}, {"b_on", 0}, {"mix", 30}}},
+    {43,
+     "Granular Drift",
+     {{"a_character", 3},
+      {"a_division", 9},
+      {"a_feedback", 65},
+      {"a_pitch", 0.25f},
+      {"a_diffuse", 55},
+      {"a_depth", 35},
+      {"b_on", 0},
+      {"mix", 30}}},
+    {44,
+     "Static Between Stations",
+     {{"a_character", 3},
+      {"a_sync", 0},
+      {"a_time", 500},
+      {"a_age", 100},
+      {"a_feedback", 70},
+      {"a_filterType", 3},
+      {"a_filterFreq", 900},
+      {"a_filterRes", 25},
+      {"a_depth", 60},
+      {"b_on", 0},
+      {"mix", 35}}},
+};
+
+void PrintTo (const PinnedProgram& pinned, std::ostream* os)
+{
+    *os << "program " << pinned.program << " \"" << pinned.name << "\"";
+}
+
+class ProgramSelection : public testing::TestWithParam<PinnedProgram>
 {
 };
 
 TEST_P (ProgramSelection, SetsItsValuesAndDefaultsEverythingElse)
 {
-    const int program = GetParam();
+    const int program = GetParam().program;
     TolvaneDelayAudioProcessor p;
+    EXPECT_EQ (p.getProgramName (program), GetParam().name);
     juce::Random random (program);
     for (auto* param : p.getParameters())
         param->setValueNotifyingHost (random.nextFloat());
@@ -118,9 +212,12 @@ TEST_P (ProgramSelection, SetsItsValuesAndDefaultsEverythingElse)
     EXPECT_FLOAT_EQ (plain (p, "mixLock"), mixLock);
 
     std::map<juce::String, float> listed;
+    for (const auto& [id, value] : GetParam().settings)
+        listed[id] = value;
+
     if (program > 0)
-        for (const auto& v : ostrel::presets::factoryPresetBank()[(size_t) program - 1].values)
-            listed[v.parameterId] = v.value;
+        EXPECT_EQ (ostrel::presets::factoryPresetBank()[(size_t) program - 1].values.size(), listed.size())
+            << "the bank lists settings that the published table does not";
 
     for (auto* raw : p.getParameters())
     {
@@ -137,7 +234,9 @@ TEST_P (ProgramSelection, SetsItsValuesAndDefaultsEverythingElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Programs, ProgramSelection, testing::Values (0, 1, 13, 18, 33, 40, 43, 44));
+INSTANTIATE_TEST_SUITE_P (Programs, ProgramSelection, testing::ValuesIn (pinnedPrograms),
+                          [] (const testing::TestParamInfo<PinnedProgram>& info)
+                          { return "Program" + std::to_string (info.param.program); });
 
 TEST (Programs, OutOfRangeIndicesClampAndTheMixLockHolds)
 {

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/RouterConfigs.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +344,34 @@ TEST (SettingsRead, SanitiseReplacesOnlyNonFiniteValuesOfKnownParameters)
     EXPECT_TRUE (std::isinf ((double) noId["value"]));
     EXPECT_TRUE (std::isinf ((double) nested["value"]));
     EXPECT_EQ (state.getNumChildren(), 8);
+}
+
+// The benchmarks and the bit-identity hashes take their factory settings from
+// the parameter table without a processor; they must be what a processor reads.
+TEST (SettingsRead, TheBenchmarksFactorySettingsAreAFreshProcessorsReads)
+{
+    TolvaneDelayAudioProcessor p;
+    const auto factory = pendrel::configs::factoryDefaults();
+
+    const auto g = p.readGlobalSettings();
+    expectSameSettings (p.readEngineSettings (1), factory.b);
+    expectSameSettings (p.readEngineSettings (0), factory.a);
+
+    const auto& e = factory.global;
+    EXPECT_EQ (g.routing, e.routing);
+    EXPECT_EQ (g.swing, e.swing);
+    EXPECT_EQ (g.nudgeMs, e.nudgeMs);
+    EXPECT_EQ (g.duckAmount, e.duckAmount);
+    EXPECT_EQ (g.duckAttackMs, e.duckAttackMs);
+    EXPECT_EQ (g.duckReleaseMs, e.duckReleaseMs);
+    EXPECT_EQ (g.freeze, e.freeze);
+    EXPECT_EQ (g.mix, e.mix);
+    EXPECT_EQ (g.killDry, e.killDry);
+    EXPECT_EQ (g.outTrimDb, e.outTrimDb);
+    EXPECT_EQ (g.width, e.width);
+    EXPECT_EQ (g.bypass, e.bypass);
+    EXPECT_EQ (g.tempoBpm, e.tempoBpm);
+    EXPECT_EQ (g.revisionAtLeast1, e.revisionAtLeast1);
+    EXPECT_EQ (g.revisionAtLeast2, e.revisionAtLeast2);
+    EXPECT_EQ (g.monoInput, e.monoInput);
 }

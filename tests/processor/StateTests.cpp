@@ -205,11 +205,20 @@ TEST (State, HostileBlobsLeaveTheStateAsItWas)
     auto wrongMagic = blobOf (*goodXml);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // Garbage behind a valid header (the magic and a length that fits): bytes without a NUL, so
+    // that all of them reach the text checks and the parser, ending in the lead byte of a four-byte
+    // UTF-8 sequence, so that a decoder trusting it would read past the end of the blob.
     juce::MemoryBlock garbage;
-    juce::Random random (3);
-    for (int i = 0; i < 4096; ++i)
-        garbage.append (&i, 1);
-    static_cast<char*> (garbage.getData())[0] = 'V';
+    {
+        constexpr int garbageLength = 4096;
+        juce::Random random (3);
+        juce::MemoryOutputStream out (garbage, false);
+        out.writeInt (0x21324356); // "VC2!"
+        out.writeInt (garbageLength);
+        for (int i = 0; i < garbageLength - 1; ++i)
+            out.writeByte ((char) (1 + random.nextInt (255)));
+        out.writeByte ((char) 0xf0);
+    }
 
     const Case cases[] = {
         {"empty", {}},

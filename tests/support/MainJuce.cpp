@@ -8,6 +8,10 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
+    // ctest lists the cases before any display exists.
+    if (GTEST_FLAG_GET (list_tests))
+        return RUN_ALL_TESTS();
+
     // Before the first window: see WindowManagerAtoms.
     const pendrel::test::WindowManagerAtoms atoms;
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P (Table, StoredCheckPacing,
                                              PacingCase{"24h ago", -pacing::checkIntervalMs, true},
                                              PacingCase{"25h ago", -(pacing::checkIntervalMs + 60 * minuteMs), true},
                                              PacingCase{"an hour in the future", 60 * minuteMs, true}),
-                          [] (const auto& info) { return std::to_string (info.index); });
+                          [] (const auto& caseInfo) { return std::to_string (caseInfo.index); });
 
 TEST_F (CheckerTest, BackOffDoublesToItsCapWithJitterAndASuccessResetsIt)
 {

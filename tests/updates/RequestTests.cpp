@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P (
         FailingAnswer{"redirectWithoutLocation", HttpReply::withStatus (302)},
         FailingAnswer{"redirectToFile", HttpReply::redirect (302, "file:///etc/hostname")},
         FailingAnswer{"redirectToRemotePlainHttp", HttpReply::redirect (301, "http://h/api/updates")}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (RequestTest, ClosedPortFails)
 {

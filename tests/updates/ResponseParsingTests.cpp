@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P (
         AnswerCase{"array answer", R"([1])", "", "", ""}, AnswerCase{"string answer", R"("2")", "", "", ""},
         AnswerCase{"garbage", "garbage", "", "", ""},
         AnswerCase{"cut short", R"({"latest":"2","page":"https://)", "", "", ""}, AnswerCase{"empty", "", "", "", ""}),
-    [] (const auto& info)
+    [] (const auto& caseInfo)
     {
-        juce::String name (info.param.name);
+        juce::String name (caseInfo.param.name);
         return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").toStdString();
     });
 

@@ -46,7 +46,7 @@ TEST (PlausibleVersion, AcceptsVersionTextsAndRefusesEverythingElse)
 
     const juce::String tooLong = juce::String::repeatedString ("1", 65);
 
-    for (const juce::String bad :
+    for (const juce::String& bad :
          {juce::String(), juce::String ("v1.2"), juce::String ("Object 0x55d0"), juce::String ("[Array]"),
           juce::String ("1.2 beta"), juce::String ("1.2\n"), juce::String ("-1"), juce::String ("<b>2</b>"), tooLong})
         EXPECT_FALSE (isPlausibleVersion (bad)) << bad;

@@ -199,7 +199,7 @@ bool moveAside (const juce::File& file)
 /** Releases the process lock when a transaction ends, whichever way. */
 struct ProcessLockExit
 {
-    platform::ProcessLock& processLock;
+    ostrel::platform::ProcessLock& processLock;
     ~ProcessLockExit() { processLock.exit(); }
 };
 } // namespace
@@ -256,7 +256,7 @@ SharedSettingsFile::SharedSettingsFile (const juce::PropertiesFile::Options& fil
     options.millisecondsBeforeSaving = -1;
     options.processLock = nullptr;
 
-    processLock = std::make_unique<platform::ProcessLock> (lockFileFor (file));
+    processLock = std::make_unique<ostrel::platform::ProcessLock> (lockFileFor (file));
 }
 
 SharedSettingsFile::~SharedSettingsFile()
@@ -286,7 +286,7 @@ juce::PropertiesFile::Options SharedSettingsFile::defaultOptions()
 
 juce::File SharedSettingsFile::defaultFile()
 {
-    return platform::makerFolder().getChildFile (juce::String (applicationName) + fileSuffix);
+    return ostrel::platform::makerFolder().getChildFile (juce::String (applicationName) + fileSuffix);
 }
 
 juce::String SharedSettingsFile::lockNameFor (const juce::File& settingsFile)

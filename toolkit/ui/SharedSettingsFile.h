@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-namespace platform
+namespace ostrel::platform
 {
 class ProcessLock;
 }
@@ -187,7 +187,7 @@ private:
     juce::PropertiesFile::Options options;
     juce::File file;
     std::unique_ptr<juce::PropertiesFile> settings;
-    std::unique_ptr<platform::ProcessLock> processLock;
+    std::unique_ptr<ostrel::platform::ProcessLock> processLock;
 
     JUCE_DECLARE_NON_COPYABLE (SharedSettingsFile)
 };

@@ -4,6 +4,7 @@
 // with its indicator glowing, the fader cap on its slot and the brand mark in
 // the header. Misplaced crops, cells or lights show at once as seams.
 
+#include "ContactSheet.h"
 #include "resources/ArtResources.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -232,5 +233,13 @@ int main (int argc, char** argv)
         }
         std::cout << file.getFullPathName() << "\n";
     }
+
+    const auto sheet = folder.getChildFile ("art-contact-sheet.png");
+    if (!writeContactSheet (sheet))
+    {
+        std::cerr << "artpreview: could not write " << sheet.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << sheet.getFullPathName() << "\n";
     return 0;
 }

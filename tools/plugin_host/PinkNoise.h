@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -20,10 +22,7 @@ inline std::vector<float> pink (size_t length, uint32_t seed, float peak)
 
     for (auto& s : out)
     {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        const double white = (double) (int32_t) seed / 2147483648.0;
+        const double white = dspmath::nextRandom (seed);
         b0 = 0.99765 * b0 + white * 0.0990460;
         b1 = 0.96300 * b1 + white * 0.2965164;
         b2 = 0.57000 * b2 + white * 1.0526913;

@@ -4,7 +4,7 @@
 
 #include "RouterTestSupport.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "processor/dsp/DenormalGuard.h"
 
 #include <vector>
 
@@ -31,7 +31,7 @@ inline EngineRender renderEngine (DelayEngine& engine, const EngineSettings& set
                                   const std::vector<float>& inL, const std::vector<float>& inR, int block = 512,
                                   bool pingPong = false)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const dspmath::DenormalGuard noDenormals;
     EngineRender out{std::vector<float> (inL.size()), std::vector<float> (inL.size())};
     for (size_t start = 0; start < inL.size(); start += (size_t) block)
     {

@@ -34,12 +34,7 @@ std::vector<float> noiseBurst (size_t length, size_t burstLength, float amplitud
 {
     std::vector<float> x (length, 0.0f);
     for (size_t n = 0; n < burstLength; ++n)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x[n] = amplitude * (float) ((double) (int32_t) seed / 2147483648.0);
-    }
+        x[n] = amplitude * (float) dspmath::nextRandom (seed);
     return x;
 }
 

@@ -553,9 +553,9 @@ INSTANTIATE_TEST_SUITE_P (
                      {1, 4800, 0.25f * loopGain},
                      {0, 7200, 0.25f * loopGain},
                      {1, 7200, -0.25f * loopGain}}}),
-    [] (const testing::TestParamInfo<RoutingCase>& info)
+    [] (const testing::TestParamInfo<RoutingCase>& caseInfo)
     {
-        std::string name = info.param.name;
+        std::string name = caseInfo.param.name;
         name.erase (
             std::remove_if (name.begin(), name.end(), [] (char ch) { return !std::isalnum ((unsigned char) ch); }),
             name.end());

@@ -85,10 +85,24 @@ INSTANTIATE_TEST_SUITE_P (TypesAndResonances, ToneFilterResonance,
 
 TEST (ToneFilter, CutoffIsLimitedBelowNyquist)
 {
-    ToneFilter high = makeFilter (1, 20000.0, 0.0, 44100.0);
-    EXPECT_DOUBLE_EQ (high.gTarget, std::tan (dsptest::pi * 19845.0 / 44100.0));
-    ToneFilter low = makeFilter (1, 5.0, 0.0);
-    EXPECT_DOUBLE_EQ (low.gTarget, std::tan (dsptest::pi * 20.0 / rate));
+    // At full resonance the low-pass peaks at its cutoff with a gain of Q = 8. A cutoff asked for
+    // above 0.45 x rate (or below 20 Hz) peaks at that limit instead; left unlimited, the gain at
+    // the limit would be about 5.6 (at 44.1 kHz, 20 kHz asked for) or 0.07 (5 Hz asked for).
+    const struct
+    {
+        double askedHz, limitHz, sampleRate;
+        size_t length;
+    } rows[] = {{20000.0, 19845.0, 44100.0, 44100}, {5.0, 20.0, rate, 144000}};
+
+    for (const auto& row : rows)
+    {
+        ToneFilter filter = makeFilter (1, row.askedHz, 1.0, row.sampleRate);
+        const auto out = render (filter, dsptest::sine (row.limitHz, row.sampleRate, row.length, 0.01));
+        EXPECT_NEAR (dsptest::amplitudeAt (out, row.length / 2, row.length, row.limitHz, row.sampleRate) / 0.01, 8.0,
+                     0.1)
+            << row.askedHz << " Hz at " << row.sampleRate;
+    }
+
     ToneFilter broken =
         makeFilter (1, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN());
     EXPECT_TRUE (std::isfinite (broken.gTarget) && std::isfinite (broken.kTarget));
@@ -196,6 +210,32 @@ TEST (DcBlocker, PoleAndGainForA5HzCorner)
     dc.prepare (44100.0);
     EXPECT_NEAR (dc.pole, 0.99928762, 1e-8);
     EXPECT_NEAR (dc.gain, 0.99964381, 1e-8);
+
+    // What that means for the sound: 3 dB down at the 5 Hz corner, flat through the audio band,
+    // and a constant offset gone.
+    for (const double sampleRate : {44100.0, 48000.0})
+    {
+        const auto response = [sampleRate] (double hz)
+        {
+            DcBlocker blocker;
+            blocker.prepare (sampleRate);
+            const auto length = (size_t) (4.0 * sampleRate);
+            const auto input = dsptest::sine (hz, sampleRate, length, 0.5);
+            std::vector<float> out (length);
+            for (size_t n = 0; n < length; ++n)
+                out[n] = (float) blocker.process (input[n]);
+            return dsptest::decibels (dsptest::amplitudeAt (out, length / 2, length, hz, sampleRate) / 0.5);
+        };
+        EXPECT_NEAR (response (5.0), -3.01, 0.05) << sampleRate;
+        EXPECT_NEAR (response (1000.0), 0.0, 0.01) << sampleRate;
+
+        DcBlocker blocker;
+        blocker.prepare (sampleRate);
+        double y = 1.0;
+        for (int n = 0; n < (int) sampleRate; ++n)
+            y = blocker.process (0.5);
+        EXPECT_LT (std::abs (y), 1e-6) << sampleRate;
+    }
 }
 
 TEST (EnvelopeCoefficients, ShortTimesAreRaisedToTheirMinimum)
@@ -208,7 +248,23 @@ TEST (EnvelopeCoefficients, ShortTimesAreRaisedToTheirMinimum)
     EXPECT_EQ (tooShort.release, shortest.release);
     EXPECT_EQ (broken.attack, shortest.attack);
     EXPECT_EQ (broken.release, shortest.release);
-    EXPECT_FLOAT_EQ (shortest.release, (float) (1.0 - std::exp (-1.0 / (0.005 * rate))));
+
+    // An envelope that follows a drop with these coefficients has fallen to 1/e of the step after
+    // the release time (5 ms: 240 samples) and has risen to 1 - 1/e after the attack time.
+    const auto follow = [] (float coefficient, double from, double to, int samples)
+    {
+        double envelope = from;
+        for (int n = 0; n < samples; ++n)
+            envelope += ((double) to - envelope) * coefficient;
+        return envelope;
+    };
+    constexpr double oneOverE = 0.367879441;
+    EXPECT_NEAR (follow (shortest.release, 1.0, 0.0, 240), oneOverE, 1e-6);
+
+    EnvelopeCoefficients slow{rate, 0.0f, 0.0f};
+    setEnvelopeTimes (slow, 10.0, 400.0);
+    EXPECT_NEAR (follow (slow.attack, 0.0, 1.0, 480), 1.0 - oneOverE, 1e-6);
+    EXPECT_NEAR (follow (slow.release, 1.0, 0.0, 19200), oneOverE, 1e-6);
 }
 
 //==============================================================================
@@ -251,10 +307,28 @@ INSTANTIATE_TEST_SUITE_P (ModesAndShifts, GrainShifterPitch,
 
 TEST (GrainShifter, LatencyIsTheSameInBothModes)
 {
-    GrainShifter shifter;
-    shifter.prepare (rate, 81, 0);
-    EXPECT_DOUBLE_EQ (shifter.latency(), 0.03 * rate + 4.0);
-    shifter.setQuartz (false);
-    EXPECT_DOUBLE_EQ (shifter.latency(), 0.03 * rate + 4.0);
-    EXPECT_DOUBLE_EQ (shifter.grainLength, 0.045 * rate);
+    // Measured, not restated: at ratio 1 the grains stand still, and the centre of the impulse
+    // response (the grains' taps weighted by their windows) is the delay the engine compensates,
+    // 30 ms and 4 samples (1444 samples at 48 kHz, 1327 at 44.1 kHz) in both modes.
+    for (const double sampleRate : {44100.0, 48000.0})
+        for (const bool quartz : {true, false})
+        {
+            GrainShifter shifter;
+            shifter.prepare (sampleRate, 81, 0);
+            shifter.setQuartz (quartz);
+            shifter.snapRatio();
+            for (int n = 0; n < (int) sampleRate; ++n) // past the mode crossfade
+                shifter.process (0.0f);
+
+            double weighted = 0.0, total = 0.0;
+            for (int n = 0; n < 8192; ++n)
+            {
+                const double h = shifter.process (n == 0 ? 1.0f : 0.0f);
+                weighted += h * n;
+                total += h;
+            }
+            const double expected = sampleRate == 48000.0 ? 1444.0 : 1327.0;
+            EXPECT_NEAR (weighted / total, expected, 1.0) << sampleRate << (quartz ? " Quartz" : " Slide");
+            EXPECT_DOUBLE_EQ (shifter.latency(), expected);
+        }
 }

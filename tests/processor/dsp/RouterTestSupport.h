@@ -2,7 +2,8 @@
 
 #include "processor/dsp/EngineRouter.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "processor/dsp/DenormalGuard.h"
+#include "tests/support/WhiteNoise.h"
 
 #include <cstdint>
 #include <functional>
@@ -85,7 +86,7 @@ inline std::unique_ptr<EngineRouter> makeRouter (double sampleRate = 48000.0, in
 inline Stereo render (EngineRouter& router, Scene scene, const Stereo& input, int callSize,
                       const std::function<void (int start, Scene&)>& change = {})
 {
-    juce::ScopedNoDenormals noDenormals;
+    dspmath::DenormalGuard noDenormals;
     Stereo out = input;
     const int length = (int) input.size();
 
@@ -100,20 +101,6 @@ inline Stereo render (EngineRouter& router, Scene scene, const Stereo& input, in
     }
 
     return out;
-}
-
-/** Deterministic white noise in -amplitude..amplitude. */
-inline std::vector<float> noise (size_t length, float amplitude, uint32_t seed = 12345u)
-{
-    std::vector<float> samples (length);
-    for (auto& s : samples)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        s = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return samples;
 }
 
 /** The largest absolute difference between two equally long channels. */
