@@ -2,6 +2,7 @@
 
 #include "editor/face/LightType.h"
 #include "editor/face/ProductArt.h"
+#include "editor/face/ValueText.h"
 #include "processor/PluginProcessor.h"
 #include "toolkit/ui/ControllerHooks.h"
 
@@ -38,25 +39,6 @@ juce::String text (const char* utf8)
 int R (float v)
 {
     return juce::roundToInt (v);
-}
-
-// TEMPORARY until the value-text module lands: the duration rule of typed values.
-std::optional<float> timeFromText (const juce::String& typed)
-{
-    auto t = typed.trim();
-    float multiplier = 1.0f;
-    if (t.endsWithIgnoreCase ("ms"))
-        t = t.dropLastCharacters (2);
-    else if (t.endsWithIgnoreCase ("s"))
-    {
-        t = t.dropLastCharacters (1);
-        multiplier = 1000.0f;
-    }
-    const auto v = tovik2::ui::parseValueWithUnit (t, {});
-    if (!v)
-        return {};
-    const float r = *v * multiplier;
-    return std::isfinite (r) ? std::optional<float> (r) : std::nullopt;
 }
 
 bool plainMods (const juce::ModifierKeys& m)
@@ -157,7 +139,9 @@ TimeBlock::TimeBlock (TolvaneDelayAudioProcessor& p, int e)
         entry->hideName();
         entry->setFeel (semitoneFeel);
         entry->setComponentID (timeId);
-        entry->setConverters ([] (float v) { return juce::String (v, 2) + " ms"; }, timeFromText);
+        const auto id = timeId;
+        entry->setConverters ([] (float v) { return tvn::face::delayTimeText (v); },
+                              [id] (const juce::String& t) { return tvn::face::parseNativeValue (id, t); });
         entry->onBeginEdit = [this]
         {
             juce::Component::SafePointer<TimeBlock> self (this);
@@ -271,11 +255,11 @@ TimeBlock::Texts TimeBlock::textsFor (bool synced, float division, float timeMs,
         const auto& d = divisionTable()[(size_t) i];
         const double ms = 240.0 / std::max ((double) tempoBpm, 1.0) * d.wholeNotes * 1000.0;
         t.main = d.label;
-        t.detail = juce::String (ms, 1) + " ms at " + juce::String (tempoBpm, 1) + " bpm";
+        t.detail = tvn::face::fixedText (ms, 1) + " ms at " + tvn::face::fixedText (tempoBpm, 1) + " bpm";
     }
     else if (timeMs >= 1000.0f)
     {
-        t.main = juce::String (timeMs / 1000.0f, 2);
+        t.main = tvn::face::fixedText (timeMs / 1000.0f, 2);
         t.unit = "s";
     }
     else
@@ -590,7 +574,7 @@ void TimeBlock::paint (juce::Graphics& g)
         tvn::face::drawTextLeft (g, tvn::face::storeFont (15.0 * s, 0, 0.0f), juce::Colour (unitColour), texts.unit,
                                  6.0f * s + tvn::face::storeTextWidth (numerals, texts.main) + 6.0f * s, 65.0f * s);
 
-    const auto detail = texts.detail.isNotEmpty() ? texts.detail : juce::String (shownDelay, 1) + " ms";
+    const auto detail = texts.detail.isNotEmpty() ? texts.detail : tvn::face::fixedText (shownDelay, 1) + " ms";
     tvn::face::drawTextLeft (g, tvn::face::storeFont (11.0 * s, 0, 0.0f),
                              dragging ? accent : juce::Colour (labelColour), detail, 6.0f * s, 88.0f * s);
 }
