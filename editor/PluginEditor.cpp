@@ -132,6 +132,7 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     stage.onBeforeLaneEdit = [this] (int lane) { closeLaneEntries (lane); };
 
     shortcutLook = std::make_shared<ostrel::family::ShortcutSheetLook> (ostrel::family::Theme (accent));
+    buildShortcuts();
 
     updateEngineVisibility();
     updateAccent (false);
@@ -159,6 +160,7 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     editorSize.restore();
     constructed = true;
     prepareArt();
+    startUpdateCheck();
 }
 
 TolvaneDelayAudioProcessorEditor::~TolvaneDelayAudioProcessorEditor()
@@ -243,6 +245,7 @@ void TolvaneDelayAudioProcessorEditor::makeHeader()
     spec.keyPlacement = 1;
     spec.showUndoRedo = true;
     spec.brandWidth = 298.0f;
+    spec.paintBrand = [this] (juce::Graphics& g, float scale) { paintHeaderTitle (g, scale); };
     spec.minScale = 11.0f / 13.0f;
     spec.compact = false;
 
@@ -250,6 +253,7 @@ void TolvaneDelayAudioProcessorEditor::makeHeader()
         removeChildComponent (header.get());
     header =
         std::make_unique<ostrel::family::Header> (ostrel::family::Theme (selectedEngineAccent()), std::move (spec));
+    installHeaderCallbacks();
     header->setUndoRedoEnabled (processor.undoGuard.canUndo(), processor.undoGuard.canRedo());
     addAndMakeVisible (*header);
 }
@@ -414,9 +418,4 @@ void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged()
 {
     renderer.apply (*this);
-}
-
-bool TolvaneDelayAudioProcessorEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
 }

@@ -24,7 +24,10 @@ void EchoStageDisplay::selectLane (int lane)
     repaint();
 }
 
-void EchoStageDisplay::closeEntry() {}
+void EchoStageDisplay::closeEntry()
+{
+    ++entryCloses;
+}
 
 void EchoStageDisplay::tick (float)
 {
@@ -48,7 +51,11 @@ void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
 
 void EchoStageDisplay::setReduceVisualEffects (bool reduce)
 {
+    if (reduce == reduceVisualEffects)
+        return;
     reduceVisualEffects = reduce;
+    ++wholeRepaints;
+    repaint();
 }
 
 void EchoStageDisplay::prepareArt()

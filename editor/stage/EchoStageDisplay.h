@@ -35,6 +35,10 @@ public:
     bool artDirty = true;
     /** Ticks seen; tests read it. */
     int ticks = 0;
+    /** Calls of closeEntry (the editor closes every entry through it first); tests read it. */
+    int entryCloses = 0;
+    /** Repaints of the whole stage for a change of the reduced-effects flag; tests read it. */
+    int wholeRepaints = 0;
 
     std::function<void (int)> onLaneSelected;
     std::function<void (int)> onBeforeLaneEdit;
