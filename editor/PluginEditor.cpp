@@ -404,7 +404,11 @@ void TolvaneDelayAudioProcessorEditor::showControllerSheet()
     if (self == nullptr)
         return;
     if (controllerSheet == nullptr)
-        controllerSheet = std::make_unique<ostrel::midi::ControllerSheet> (processor.midiLearn, *this, editorSize);
+    {
+        controllerSheet = std::make_unique<ostrel::midi::ControllerSheet> (processor.midiLearn, *this, editorSize,
+                                                                           ostrel::midi::SheetTheme{});
+        controllerSheet->accentColour = [this] { return selectedEngineAccent(); };
+    }
     controllerSheet->open();
 }
 

@@ -22,10 +22,11 @@ bash tools/fetch-fonts.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENDREL_BUILD_BENCH=ON -DPENDREL_BUILD_TESTS=OFF \
     -DPENDREL_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" --target pendrel_bench pendrel_bench_processor PendrelDelay_VST3 pendrel_host
+cmake --build "$build" --target pendrel_bench pendrel_bench_processor pendrel_bench_editor PendrelDelay_VST3 pendrel_host
 
 bench="$build/bench/pendrel_bench"
 processor_bench="$build/bench/pendrel_bench_processor"
+editor_bench="$build/bench/pendrel_bench_editor"
 host="$build/tools/plugin_host/pendrel_host_artefacts/Release/pendrel_host"
 ours="$build/targets/PendrelDelay_artefacts/Release/VST3/Pendrel Delay.vst3"
 pinned=(taskset -c "$core")
@@ -51,6 +52,13 @@ run_bench transient96k 'routerBlocks/C4_transient_worst/sr:96000/block:512$' \
 # The factory defaults over every rate and block size, once each.
 run_bench rates 'routerBlocks/C2_factory_noise/' --benchmark_min_time=0.2
 run_bench memory 'preparedMemory'
+
+# The editor's frames (tick and paint at scales 1 and 2) and its opening, on a virtual display
+# so that the editor shows and ticks.
+if command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1920x1280x24 -nolisten tcp" "${pinned[@]}" "$editor_bench" \
+        --benchmark_counters_tabular=true | tee "$results/editor.txt"
+fi
 
 # The peers, in the same run.
 peers=()

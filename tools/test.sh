@@ -20,8 +20,8 @@ ctest --test-dir build/ci --output-on-failure -j "$jobs"
 # entries carry the label <layer> (tests/CMakeLists.txt). Only these programs
 # are compiled in the sanitizer builds; the plug-in targets are configured but
 # not built. A layer named here that the build does not define fails the run.
-asan_layers=(dsp platform processor presets midi updates toolkit family)
-tsan_layers=(processor midi toolkit updates family)
+asan_layers=(dsp platform processor presets midi updates toolkit family editor)
+tsan_layers=(processor midi toolkit updates family editor)
 
 sanitizer_name() {
     case "$1" in

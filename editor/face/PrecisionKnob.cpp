@@ -85,6 +85,6 @@ void PrecisionKnob::resized()
 
 void PrecisionKnob::paint (juce::Graphics& g)
 {
-    tvn::face::paintStandIn (g, getLocalBounds(), name + "\n" + valueText);
+    tvn::face::paintStandIn (g, getLocalBounds(), name, juce::Justification::centredTop);
 }
 } // namespace tvnui

@@ -2,7 +2,8 @@
 
 namespace tvn::face
 {
-void paintStandIn (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name)
+void paintStandIn (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name,
+                   juce::Justification placement)
 {
     const auto r = area.toFloat().reduced (1.5f);
     if (r.isEmpty())
@@ -14,7 +15,7 @@ void paintStandIn (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
     juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
     g.setColour (juce::Colour (0x99ff00ffu));
     g.fillPath (dashed);
-    g.setFont (juce::Font (juce::jlimit (9.0f, 14.0f, r.getHeight() * 0.3f)));
-    g.drawFittedText (name + " (stand-in)", area.reduced (4), juce::Justification::centred, 2);
+    g.setFont (juce::Font (juce::jlimit (9.0f, 13.0f, r.getHeight() * 0.3f)));
+    g.drawFittedText (name + " (stand-in)", area.reduced (4), placement, 2);
 }
 } // namespace tvn::face

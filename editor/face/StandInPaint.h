@@ -6,5 +6,6 @@ namespace tvn::face
 {
 /** The plain placeholder of a face part that is not built yet: a dashed outline and its name,
     so a picture of the editor shows at a glance what is still missing. */
-void paintStandIn (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name);
+void paintStandIn (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name,
+                   juce::Justification placement = juce::Justification::centred);
 } // namespace tvn::face

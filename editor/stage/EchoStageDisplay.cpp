@@ -1,69 +1,237 @@
 #include "editor/stage/EchoStageDisplay.h"
 
-#include "editor/face/StandInPaint.h"
+#include "editor/face/Accent.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+/** The suffixes of Lane::raw and Lane::parameters. */
+constexpr const char* rawSuffixes[EchoStageDisplay::numRawValues] = {"character", "feedback", "depth", "on",
+                                                                     "reverse",   "sync",     "time",  "division"};
+constexpr const char* parameterSuffixes[EchoStageDisplay::numLaneParameters] = {"time", "division", "depth",
+                                                                                "feedback"};
+
+/** What a raw value reads as should its id ever fail to resolve: the parameter's default, engine
+    A then engine B. The ids are the processor's own, so this is a guard, not a path. */
+constexpr float rawDefaults[2][EchoStageDisplay::numRawValues] = {
+    {1.0f, 38.0f, 25.0f, 1.0f, 0.0f, 1.0f, 500.0f, 13.0f}, {2.0f, 25.0f, -15.0f, 1.0f, 0.0f, 1.0f, 375.0f, 11.0f}};
+} // namespace
 
 EchoStageDisplay::EchoStageDisplay (TolvaneDelayAudioProcessor& p)
     : processor (p)
+    , images (tvn::face::ProductImages::getShared())
 {
+    setOpaque (true);
+    setTitle ("Echo stage");
+    setDescription ("drag a head node: sideways sets time, up and down sets depth");
+    setTooltip (juce::String::fromUTF8 ("ECHO STAGE \xe2\x80\x94 drag a head node: sideways = time, up/down = depth; "
+                                        "last repeat or wheel = feedback. Cmd+wheel = time, Alt+wheel = depth, "
+                                        "Shift = fine, right-click for the lane menu"));
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& lane = lanes[(size_t) i];
+        lane.colour = tvn::face::characterAccent (lane.character);
+
+        for (int k = 0; k < numRawValues; ++k)
+        {
+            lane.raw[(size_t) k] = processor.parameters.getRawParameterValue (prefixFor (i) + rawSuffixes[k]);
+            jassert (lane.raw[(size_t) k] != nullptr);
+        }
+
+        for (int k = 0; k < numLaneParameters; ++k)
+            lane.parameters[(size_t) k] = engineParameter (i, parameterSuffixes[k]);
+    }
+
+    wheelGesture.setOnBegin ([this] { beginTransaction ("Stage wheel"); });
 }
 
-EchoStageDisplay::~EchoStageDisplay() = default;
-
-void EchoStageDisplay::setScale (float newScale)
+EchoStageDisplay::~EchoStageDisplay()
 {
-    if (std::abs (newScale - scale) > 0.0001f)
+    closeEntry();
+
+    for (auto& name : readoutNames)
+        name = {};
+
+    for (auto& value : readoutValues)
+        value = {};
+
+    wheelGesture.detach();
+
+    for (auto& lease : lampLeases)
+        lease.release();
+
+    stageLease.release();
+    lightLease.release();
+    previousLightLease.release();
+    stageImage = {};
+    light = {};
+    previousLight = {};
+}
+
+//==============================================================================
+float EchoStageDisplay::rawValue (int laneIndex, RawValue which) const noexcept
+{
+    if (const auto* value = lanes[(size_t) laneIndex].raw[(size_t) which])
+        return value->load (std::memory_order_relaxed);
+
+    jassertfalse;
+    return rawDefaults[laneIndex][which];
+}
+
+juce::RangedAudioParameter* EchoStageDisplay::engineParameter (int laneIndex, const juce::String& suffix) const
+{
+    return processor.parameters.getParameter (prefixFor (laneIndex) + suffix);
+}
+
+void EchoStageDisplay::beginTransaction (const juce::String& name)
+{
+    processor.undoGuard.beginNewTransaction (name);
+}
+
+//==============================================================================
+void EchoStageDisplay::closeEntry()
+{
+    // The state is cleared before any gesture ends: ending one notifies the host, which may call
+    // back into the stage or delete it, and must find it idle.
+    std::array<juce::RangedAudioParameter*, numLaneParameters> ending{};
+
+    if (press.lane >= 0 && dragActive)
     {
-        scale = newScale;
-        artDirty = true;
+        const auto& parameters = lanes[(size_t) press.lane].parameters;
+        const int bits[] = {timeGesture, divisionGesture, depthGesture, feedbackGesture};
+
+        for (int k = 0; k < numLaneParameters; ++k)
+            if ((dragGestures & bits[k]) != 0)
+                ending[(size_t) k] = parameters[(size_t) k];
     }
+
+    press = {};
+    dragGestures = 0;
+    dragActive = dragTime = dragFeedback = dragDepth = false;
+    wheelGesture.flush();
+
+    for (auto* parameter : ending)
+        if (parameter != nullptr)
+            parameter->endChangeGesture();
 }
 
 void EchoStageDisplay::selectLane (int lane)
 {
     selectedLane = juce::jlimit (0, 1, lane);
+    settledFrames = 0;
     repaint();
 }
 
-void EchoStageDisplay::closeEntry()
+void EchoStageDisplay::setScale (float newScale)
 {
-    ++entryCloses;
-}
-
-void EchoStageDisplay::tick (float)
-{
-    ++ticks;
-}
-
-void EchoStageDisplay::setLightLevel (float level)
-{
-    if (std::abs (level - lightLevel) > 0.002f)
+    if (std::abs (newScale - uiScale) > 0.0001f)
     {
-        lightLevel = level;
+        uiScale = newScale;
+        resized();
         repaint();
     }
 }
 
-void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
-{
-    accent = colour;
-    accentAnimated = animate;
-}
-
 void EchoStageDisplay::setReduceVisualEffects (bool reduce)
 {
-    if (reduce == reduceVisualEffects)
+    if (reduce != reduceVisualEffects)
+    {
+        reduceVisualEffects = reduce;
+        settledFrames = 0;
+        repaint();
+    }
+}
+
+void EchoStageDisplay::setLightLevel (float level)
+{
+    level = juce::jlimit (0.0f, 1.0f, level);
+
+    // Compared with the stored value: a ramp slower than this per frame repaints only when idle.
+    if (std::abs (level - lightLevel) > 0.002f)
+        settledFrames = 0;
+
+    lightLevel = level;
+}
+
+void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
+{
+    if (colour == accent && light.isValid())
         return;
-    reduceVisualEffects = reduce;
-    ++wholeRepaints;
+
+    previousAccent = accent;
+    accent = colour;
+
+    if (getWidth() <= 0 || getHeight() <= 0 || artDirty)
+        return;
+
+    auto fresh = bakeLight (colour);
+
+    if (animate && light.isValid())
+    {
+        previousLight = light;
+        previousLightLease = std::move (lightLease);
+        accentBlend = 0.0f;
+    }
+    else
+    {
+        previousLight = {};
+        previousLightLease.release();
+        accentBlend = 1.0f;
+    }
+
+    light = fresh;
     repaint();
 }
 
-void EchoStageDisplay::prepareArt()
+void EchoStageDisplay::setLampSize (int px)
 {
-    artDirty = false;
+    if (px == lampSize)
+        return;
+
+    lampSize = px;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& lane = lanes[(size_t) i];
+
+        if (lane.lampImages[1].isValid() && lane.bakedSize != juce::jmax (lampSize, 192))
+            bakeLamps (i, lane.bakedCharacter);
+    }
 }
 
-void EchoStageDisplay::paint (juce::Graphics& g)
+void EchoStageDisplay::setBottomInset (int inset)
 {
-    tvn::face::paintStandIn (g, getLocalBounds(), "Echo stage, lane " + juce::String (selectedLane == 0 ? "A" : "B"));
+    if (inset != bottomInset)
+    {
+        bottomInset = inset;
+        resized();
+        repaint();
+    }
+}
+
+//==============================================================================
+void EchoStageDisplay::resized()
+{
+    plotArea = Geometry::plotAreaFor (getWidth(), getHeight(), bottomInset);
+
+    for (auto& lane : lanes)
+        lane.laidOut = false;
+
+    artDirty = true;
+
+    if (getPeer() != nullptr || (getParentComponent() != nullptr && getParentComponent()->getPeer() != nullptr))
+        prepareArt();
+}
+
+void EchoStageDisplay::visibilityChanged()
+{
+    if (!isVisible())
+        closeEntry();
+}
+
+void EchoStageDisplay::enablementChanged()
+{
+    if (!isEnabled())
+        closeEntry();
 }

@@ -1,48 +1,379 @@
 #pragma once
 
+#include "editor/face/ProductImages.h"
+#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/GestureCoalescer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class TolvaneDelayAudioProcessor;
 
-/** The echo stage above the engine columns. This is a stand-in with the members the editor
-    uses; it paints a marked placeholder until the stage itself is built. */
-class EchoStageDisplay : public juce::Component
+/**
+    The editor's central display and direct-manipulation surface: engine A and engine B as two
+    lanes of echo nodes. The head node sits at the engine's delay time (sideways) and depth (front
+    at the bottom, back at the top); the repeats after it follow the feedback. The input meter,
+    the ducking, freeze and the host tempo feed the decorations.
+
+    The editor's display tick drives everything through tick(): the stage polls the parameters
+    and the processor's meters and has no listeners. Pointer input edits the engine parameters
+    directly (sideways drag = time or division, vertical = depth, the last repeat or Alt =
+    feedback, the wheel with Cmd/Alt, the lane menu).
+
+    Message thread only.
+*/
+class EchoStageDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
+    /** A hit-test result: the lane (-1 none, 0 engine A, 1 engine B) and the part of it. */
+    struct Hit
+    {
+        enum Target
+        {
+            none = 0,
+            head = 1, ///< the head node
+            line = 2, ///< the lane's depth line anywhere along the time axis
+            tail = 3  ///< the last repeat drawn for the lane
+        };
+
+        int lane = -1;
+        int target = none;
+
+        bool operator== (const Hit& other) const noexcept { return lane == other.lane && target == other.target; }
+        bool operator!= (const Hit& other) const noexcept { return !operator== (other); }
+    };
+
+    /** The raw parameter values a lane polls, in the order of Lane::raw. */
+    enum RawValue
+    {
+        rawCharacter = 0,
+        rawFeedback,
+        rawDepth,
+        rawOn,
+        rawReverse,
+        rawSync,
+        rawTime,
+        rawDivision,
+        numRawValues
+    };
+
+    /** The parameters a lane edits, in the order of Lane::parameters. */
+    enum LaneParameter
+    {
+        timeParameter = 0,
+        divisionParameter,
+        depthParameter,
+        feedbackParameter,
+        numLaneParameters
+    };
+
+    /** Sprites of a lane's lamp, in bake order. */
+    static constexpr int lampSprites = 8;
+
+    /** One engine as the stage shows it. Shown values ease towards the parameters and meters;
+        the node fields are written by the tick and by the lane painting. */
+    struct Lane
+    {
+        float shownTimeMs = 500.0f;                      ///< eased delay time of the head node
+        float shownFeedback = 0.4f;                      ///< eased feedback as a fraction
+        float shownDepth = 0.0f;                         ///< eased depth, -1 front ... +1 back
+        float shownLevel = 0.0f;                         ///< eased engine peak
+        float shownOn = 1.0f;                            ///< eased on state, 0 ... 1
+        float hitFlash = 0.0f;                           ///< 1 when the engine peak jumps, decays per frame
+        float lastPeak = 0.0f;                           ///< engine peak of the previous frame
+        bool reversed = false;                           ///< reverse repeats
+        bool synced = true;                              ///< time follows the host tempo
+        int character = 1;                               ///< character the lamps were last asked for
+        std::array<juce::Image, lampSprites> lampImages; ///< baked sprites; empty = not baked
+        int bakedCharacter = 0;                          ///< character the sprites were baked for
+        int bakedSize = 0;                               ///< sprite size they were baked at, px
+        juce::Colour colour{0xffffa94d};                 ///< lane colour by character
+        float hoverGlow = 0.0f;                          ///< 0 ... 1, hover highlight of the head node
+        float grabGlow = 0.0f;                           ///< 0 ... 1, highlight while the head node is dragged
+        float headX = 0.0f, headY = 0.0f;                ///< head-node centre
+        float tailX = 0.0f, tailY = 0.0f;                ///< centre of the last full repeat (written by painting)
+        float headRadius = 0.0f;
+        float tailRadius = 0.0f;                                   ///< 0 or less: no tail drawn yet
+        bool laidOut = false;                                      ///< the node geometry is valid
+        std::array<const std::atomic<float>*, numRawValues> raw{}; ///< live values in their own units
+        std::array<juce::RangedAudioParameter*, numLaneParameters> parameters{};
+    };
+
+    /**
+        The stage's coordinate rules, as plain values: the plot area, the UI scale, the time span
+        and the component height. The display builds one from its members; tests build their own.
+    */
+    struct Geometry
+    {
+        juce::Rectangle<float> plotArea;
+        float uiScale = 1.0f;
+        float spanMs = 2000.0f;
+        float height = 0.0f; ///< component height, px
+
+        /** The plot rectangle of a component of that size. */
+        static juce::Rectangle<float> plotAreaFor (int width, int height, int bottomInset) noexcept;
+
+        float timeStartX() const noexcept; ///< x of time 0
+        float timeEndX() const noexcept;   ///< x of spanMs
+        float pixelsPerMs() const noexcept;
+        /** The x of a node at time t, kept on the axis. */
+        float timeToX (float timeMs) const noexcept;
+        float depthToY (float depth) const noexcept;
+        float yToDepth (float y) const noexcept;
+        static float depthScale (float depth) noexcept;
+        float headRadiusAt (float depth) const noexcept;
+        /** The lamp sprite size for a pixel scale: a multiple of 32, at least 192. */
+        int lampSizeFor (float pixelScale) const noexcept;
+        /** The nearest part of either lane under a point; ties go to lane 0, nodes beat lines. */
+        Hit targetAt (const std::array<Lane, 2>& lanes, juce::Point<float> p) const noexcept;
+    };
+
     explicit EchoStageDisplay (TolvaneDelayAudioProcessor& processor);
     ~EchoStageDisplay() override;
 
-    void setScale (float newScale);
-    void selectLane (int lane);
-    void closeEntry();
+    //==============================================================================
+    // Editor calls
+
+    /** Advances every animation by one display frame of dtMs (0 ... 100) and decides whether to repaint. */
     void tick (float dtMs);
+
+    /** Ends the drag in progress and the wheel gesture; every change gesture the stage began ends. */
+    void closeEntry();
+
+    void selectLane (int lane);
+    void setScale (float newScale);
+    void setReduceVisualEffects (bool reduce);
     void setLightLevel (float level);
     void setAccent (juce::Colour colour, bool animate);
-    void setReduceVisualEffects (bool reduce);
+    void setLampSize (int px);
+    /** Pixels taken from the bottom of the plot area; the editor keeps 0. */
+    void setBottomInset (int inset);
+    /** Lays the baked art out again; the editor calls it while artDirty is set. */
     void prepareArt();
 
-    void paint (juce::Graphics& g) override;
+    /** Opens the lane's menu (engine on, sync, reverse, resets, copy) at the mouse. */
+    void showLaneMenu (int lane);
 
-    TolvaneDelayAudioProcessor& processor;
-    int selectedLane = 0;
-    float scale = 1.0f;
-    float lightLevel = 1.0f;
-    juce::Colour accent{0xff6fd8ff};
-    bool accentAnimated = false;
-    bool reduceVisualEffects = false;
-    bool artDirty = true;
-    /** Ticks seen; tests read it. */
-    int ticks = 0;
-    /** Calls of closeEntry (the editor closes every entry through it first); tests read it. */
-    int entryCloses = 0;
-    /** Repaints of the whole stage for a change of the reduced-effects flag; tests read it. */
-    int wholeRepaints = 0;
-
+    /** Called with the lane after a press has selected it. */
     std::function<void (int)> onLaneSelected;
+
+    /** Called with the lane before a press, wheel or menu edit on it. */
     std::function<void (int)> onBeforeLaneEdit;
 
+    //==============================================================================
+    // Geometry (component coordinates)
+
+    Geometry geometry() const noexcept;
+    float pixelsPerMs() const noexcept { return geometry().pixelsPerMs(); }
+    float depthToY (float depth) const noexcept { return geometry().depthToY (depth); }
+    float yToDepth (float y) const noexcept { return geometry().yToDepth (y); }
+    static float depthScale (float depth) noexcept { return Geometry::depthScale (depth); }
+    float headRadiusAt (float depth) const noexcept { return geometry().headRadiusAt (depth); }
+    int lampSizeFor (float scale) const noexcept { return geometry().lampSizeFor (scale); }
+    /** A point of this component in device pixels of its window at a pixel scale; (0, 0) when the
+        component is collapsed to nothing. */
+    juce::Point<float> devicePoint (juce::Point<float> p, float scale) const;
+    Hit targetAt (juce::Point<float> p) const noexcept { return geometry().targetAt (lanes, p); }
+
+    //==============================================================================
+    // Read-only views for the editor and for tests
+
+    const Lane& lane (int index) const noexcept { return lanes[(size_t) juce::jlimit (0, 1, index)]; }
+    int getSelectedLane() const noexcept { return selectedLane; }
+    juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
+    float getUiScale() const noexcept { return uiScale; }
+    juce::Colour getAccent() const noexcept { return accent; }
+    float getAccentBlend() const noexcept { return accentBlend; }
+    int getLampSize() const noexcept { return lampSize; }
+    bool hasLight() const noexcept { return light.isValid(); }
+    bool hasPreviousLight() const noexcept { return previousLight.isValid(); }
+    Hit getHover() const noexcept { return hover; }
+    Hit getPress() const noexcept { return press; }
+    bool isDragActive() const noexcept { return dragActive; }
+    bool isWheelGestureOpen() const noexcept { return wheelGesture.isGestureOpen(); }
+
+    float getInputLevelDb() const noexcept { return inputLevelDb; }
+    float getInputHoldDb() const noexcept { return inputHoldDb; }
+    float getShownLevelDb() const noexcept { return shownLevelDb; }
+    float getShownHoldDb() const noexcept { return shownHoldDb; }
+    float getSpanMs() const noexcept { return spanMs; }
+
+    int getSettledFrames() const noexcept { return settledFrames; }
+    int getIdleTicks() const noexcept { return idleTicks; }
+    /** How many times the tick has asked for a repaint. */
+    int getTickRepaints() const noexcept { return tickRepaints; }
+
+    int getReadoutRows() const noexcept { return readoutRows; }
+    juce::String getReadoutName (int row) const { return readoutNames[(size_t) juce::jlimit (0, 2, row)]; }
+    juce::String getReadoutValue (int row) const { return readoutValues[(size_t) juce::jlimit (0, 2, row)]; }
+    float getReadoutAlpha() const noexcept { return readoutAlpha; }
+    float getReadoutHoldMs() const noexcept { return readoutHoldMs; }
+    juce::Point<float> getReadoutAnchor() const noexcept { return readoutAnchor; }
+
+    /** What the art bakes were asked for, oldest first ("stage", "light ff6fd8ff",
+        "lamps 0 1 192" = lane, character, size). */
+    const juce::StringArray& getBakeRequests() const noexcept { return bakeRequests; }
+
+    /** The lane menu as it would open now. */
+    juce::PopupMenu buildLaneMenu (int lane) const;
+
+    /** Carries out a lane-menu result (the item ids of buildLaneMenu; 0 does nothing). */
+    void applyLaneMenuResult (int lane, int result);
+
+    /** Adds a row to the value readout; a fourth row is ignored. */
+    void addReadoutRow (const juce::String& name, const juce::String& value);
+
+    /** Fills the readout rows for the subject of the press, the last wheel edit or the hover. */
+    void rebuildReadout();
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void visibilityChanged() override;
+    void enablementChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
 private:
+    /** Change-gesture bits of a drag. */
+    enum DragGesture
+    {
+        timeGesture = 1,
+        divisionGesture = 2,
+        depthGesture = 4,
+        feedbackGesture = 8
+    };
+
+    /** "a_" for lane 0 (engine A), "b_" for lane 1. */
+    static juce::String prefixFor (int laneIndex) { return laneIndex == 0 ? "a_" : "b_"; }
+    /** A lane's raw value, or the parameter's default when the id did not resolve. */
+    float rawValue (int laneIndex, RawValue which) const noexcept;
+    /** The engine parameter "a_"/"b_" + suffix, or null. */
+    juce::RangedAudioParameter* engineParameter (int laneIndex, const juce::String& suffix) const;
+    /** The delay time a lane's head follows while its time is dragged. */
+    float draggedTimeTarget (int laneIndex) const noexcept;
+    void beginTransaction (const juce::String& name);
+    /** Tells the editor a lane is about to be edited (and ends the wheel gesture when asked);
+        false when the stage is gone afterwards. */
+    bool prepareLaneEdit (int laneIndex, bool flushWheel);
+
+    void tickLane (int laneIndex, float& spanCandidate);
+    void tickInputMeter (float dtMs);
+    bool isDraggingHead (int laneIndex) const noexcept;
+    bool isDraggingTime (int laneIndex) const noexcept;
+    bool beginDrag();
+    void applyDrag();
+
+    // Baked art (the recording stand-ins of the painting to come)
+    void bakeLamps (int laneIndex, int character);
+    void bakeStage();
+    juce::Image bakeLight (juce::Colour colour);
+    juce::Point<int> bakePhaseFor (float scale) const;
+    /** The lanes' rails and nodes; writes the node fields the hit test reads. */
+    void paintLanes (juce::Graphics& g);
+    void paintLane (juce::Graphics& g, int laneIndex);
+    void paintReadout (juce::Graphics& g);
+    /** The readout's fixed-size fonts (not scaled with the editor): names, values. */
+    static juce::Font readoutNameFont();
+    static juce::Font readoutValueFont();
+
+    int bottomInset = 0;
+    TolvaneDelayAudioProcessor& processor;
+    float labelWidth[2]{0.0f, 0.0f};
+    int labelWidthKey[2]{-1, -1};
+    std::array<Lane, 2> lanes;
+    float shownDuck = 1.0f;
+    float shownFreeze = 0.0f;
+    float inputLevelDb = -120.0f;
+    float inputHoldDb = -120.0f;
+    float holdRemainingMs = 0.0f;
+    float shownLevelDb = -120.0f;
+    float shownHoldDb = -120.0f;
+    float spanMs = 2000.0f;
+    double tempoBpm = 120.0;
+    double lastTempoBpm = 120.0;
+
+public:
+    // The public members here are read by the editor and its tests; only the stage writes them.
+    /** The engine being edited (0 or 1). */
+    int selectedLane = 0;
+
+private:
+    int settledFrames = 0;
+    int idleTicks = 0;
+    int settleLimit = 6;
+    int idleRepaintInterval = 120;
+
+public:
+    bool reduceVisualEffects = false;
+
+private:
+    float bakeScale = 1.0f;
+    juce::Point<int> bakePhase;
+    float pixelScale = 0.0f;
+    int lampSize = 192;
+    // Leases point into the image cache: it is declared first, so it goes last.
+    std::shared_ptr<tvn::face::ProductImages> images;
+    tvn::face::ProductImages::Lease stageLease, lightLease, previousLightLease;
+    /** Lane x 8 + sprite index. */
+    std::array<tvn::face::ProductImages::Lease, 2 * lampSprites> lampLeases;
+
+public:
+    /** The art must be laid out again (prepareArt). */
+    bool artDirty = true;
+
+private:
+    float uiScale = 1.0f;
+    juce::Colour previousAccent{0xff6fd8ff};
+    juce::Image stageImage;
+    juce::Rectangle<float> plotArea;
+    juce::Image previousLight, light;
+    juce::Colour accent{0xff6fd8ff};
+    float accentBlend = 1.0f;
+
+public:
+    /** 0 ... 1 strength of the lights (the editor's opening animation sets it). */
+    float lightLevel = 1.0f;
+
+private:
+    Hit hover;
+    Hit press;
+    int dragGestures = 0;
+    float dragTravelX = 0.0f, dragTravelY = 0.0f;
+    float dragLastX = 0.0f, dragLastY = 0.0f;
+    tovik2::ui::WheelAccumulator wheelState;
+    tovik2::ui::GestureCoalescer wheelGesture;
+    int wheelLane = -1;
+    int wheelKind = 0;
+    bool wheelAlt = false;
+    bool dragActive = false;
+    float dragStartTime = 0.0f;
+    float dragStartFeedback = 0.0f;
+    float dragStartDepth = 0.0f;
+    int dragStartDivision = 0;
+    juce::Point<float> dragOrigin;
+    bool dragTime = false, dragFeedback = false, dragDepth = false;
+    bool readoutDirty = false;
+    juce::String readoutNames[3];
+    juce::String readoutValues[3];
+    int readoutRows = 0;
+    float readoutAlpha = 0.0f;
+    float readoutHoldMs = 0.0f;
+    float readoutNameWidth = 0.0f, readoutValueWidth = 0.0f;
+    juce::Point<float> readoutAnchor;
+
+    int tickRepaints = 0;
+    juce::StringArray bakeRequests;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EchoStageDisplay)
 };

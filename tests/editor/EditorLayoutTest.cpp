@@ -57,7 +57,10 @@ TEST_F (EditorFixture, PartsSitAtTheirRectanglesAtEverySize)
         SCOPED_TRACE (row.width);
         editor->setSize (row.width, row.height);
         const float s = (float) row.width / 1240.0f;
-        EXPECT_EQ (editor->header->getBounds().withHeight (0), Rectangle<int> (0, 0, row.width, 0));
+        EXPECT_EQ (editor->header->getBounds(), Rectangle<int> (0, 0, row.width, juce::roundToInt (48.0f * s)));
+        ASSERT_NE (editor->header->presetsCap, nullptr);
+        EXPECT_EQ (editor->presetBox.getBounds(),
+                   editor->header->presetsCap->getBounds() + editor->header->getPosition());
         EXPECT_EQ (editor->glassTop.getBounds(), row.glass);
         EXPECT_EQ (editor->glassBounds, row.glass);
         EXPECT_EQ (editor->stage.getBounds(), row.stage);
@@ -155,9 +158,10 @@ TEST_F (EditorFixture, TheDeckShowsItsMeanColourUntilThePictureIsBaked)
     store.seams.onScreen = [] (const juce::Component&) { return true; };
     editor->setSize (1302, 882);
     const auto before = editor->createComponentSnapshot ({0, 0, 1302, 882}, true, 1.0f);
-    const auto mean = before.getPixelAt (700, 300);
+    // Probed outside the echo stage, which is opaque.
+    const auto mean = before.getPixelAt (1200, 800);
     EXPECT_EQ (mean.getARGB(), 0xff0e1014u);
-    EXPECT_EQ (before.getPixelAt (1200, 800), mean);
+    EXPECT_EQ (before.getPixelAt (5, 300), mean);
 
     ASSERT_TRUE (pendrel::test::pumpUntil (
         [&] { return store.isCached ("pendeck|deck|1302x882") || !store.deckKeysOf ("pendeck").empty(); }, 10000));
@@ -172,5 +176,31 @@ TEST_F (EditorFixture, TheDeckShowsItsMeanColourUntilThePictureIsBaked)
             if (after.getPixelAt (x, y) != mean)
                 ++differing;
     EXPECT_GT (differing, 1000);
+}
+TEST_F (EditorFixture, SnapshotsAtDisplayScalesKeepTheHairlineOnWholeDevicePixels)
+{
+    for (const float scale : {1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        ASSERT_EQ (snapshot.getWidth(), juce::roundToInt (1240.0f * scale));
+        ASSERT_EQ (snapshot.getHeight(), juce::roundToInt (840.0f * scale));
+
+        const int x = (int) std::floor (876.0f * scale);
+        const int top = (int) std::ceil (478.0f * scale), bottom = (int) std::floor (824.0f * scale);
+        int lighter = 0;
+        for (int y = top; y < bottom; ++y)
+            if (snapshot.getPixelAt (x, y).getBrightness() > snapshot.getPixelAt (x - 1, y).getBrightness())
+                ++lighter;
+        EXPECT_EQ (lighter, bottom - top);
+
+        // The deck is the picture, not a flat fill.
+        int differing = 0;
+        const auto corner = snapshot.getPixelAt (5, 5);
+        for (int y = 0; y < snapshot.getHeight(); y += 9)
+            for (int px = 0; px < snapshot.getWidth(); px += 9)
+                differing += snapshot.getPixelAt (px, y) != corner ? 1 : 0;
+        EXPECT_GT (differing, 1000);
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // What the editor puts into the header bar and what the header's caps do.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OpenEntry.h"
 
 #include "family/BrandMark.h"
 #include "family/art/ArtDrawing.h"
@@ -146,14 +147,14 @@ TEST_F (EditorFixture, AnEntryOpenedRightAfterAPresetStepSurvivesTheSlowPoll)
 {
     showOnDesktop();
     editor->stepPreset (+1);
-    const int closes = editor->stage.entryCloses;
+    pendrel::test::openStageEntry (*editor);
     ticks (20);
-    EXPECT_EQ (editor->stage.entryCloses, closes);
+    EXPECT_TRUE (editor->stage.isWheelGestureOpen());
 
-    // A change from the host still closes what is being typed.
+    // A change from the host still closes what was open.
     processor.setCurrentProgram (9);
     ticks (20);
-    EXPECT_GT (editor->stage.entryCloses, closes);
+    EXPECT_FALSE (editor->stage.isWheelGestureOpen());
     EXPECT_EQ (editor->presetBox.getSelectedId(), 10);
 }
 

@@ -97,27 +97,37 @@ TEST (OptionsMenu, UnreadableSettingsReadAsTheDefaults)
     EXPECT_FALSE (items[3].ticked);
 }
 
-TEST_F (EditorFixture, ReduceVisualEffectsSlowsTheClockAndRepaintsTheStageOncePerChange)
+TEST_F (EditorFixture, ReduceVisualEffectsSlowsTheClockAndRestartsTheStageOncePerChange)
 {
     auto settings = Settings::getShared();
-    const int repaints = editor->stage.wholeRepaints;
+    // The stage settles while nothing moves; a change of the flag starts it over (and repaints it).
+    auto settleStage = [this]
+    {
+        for (int i = 0; i < 400 && editor->stage.getSettledFrames() == 0; ++i)
+            editor->stage.tick (16.0f);
+        ASSERT_GT (editor->stage.getSettledFrames(), 0);
+    };
 
+    settleStage();
     choose (*editor, "Reduce visual effects");
     EXPECT_EQ (editor->frameInterval, 0.03);
     EXPECT_TRUE (editor->stage.reduceVisualEffects);
+    EXPECT_EQ (editor->stage.getSettledFrames(), 0);
     EXPECT_TRUE (settings->getBool (Settings::Keys::reduceVisualEffects, false));
-    EXPECT_EQ (editor->stage.wholeRepaints, repaints + 1);
     EXPECT_TRUE (walk (editor->buildOptionsMenu())[3].ticked);
 
+    settleStage();
     choose (*editor, "Reduce visual effects");
     EXPECT_EQ (editor->frameInterval, 0.0125);
     EXPECT_FALSE (editor->stage.reduceVisualEffects);
+    EXPECT_EQ (editor->stage.getSettledFrames(), 0);
     EXPECT_FALSE (settings->getBool (Settings::Keys::reduceVisualEffects, true));
-    EXPECT_EQ (editor->stage.wholeRepaints, repaints + 2);
 
     // The same value again is no change for the stage.
+    settleStage();
+    const int settled = editor->stage.getSettledFrames();
     editor->onReduceEffectsChanged (false);
-    EXPECT_EQ (editor->stage.wholeRepaints, repaints + 2);
+    EXPECT_EQ (editor->stage.getSettledFrames(), settled);
 }
 
 TEST_F (EditorFixture, CommandItemsOpenTheShortcutAndControllerSheets)

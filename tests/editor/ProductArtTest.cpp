@@ -2,6 +2,8 @@
 // image cache and the accent's second shade.
 
 #include "editor/face/Accent.h"
+#include "editor/face/FaceLookAndFeel.h"
+#include "editor/face/LightType.h"
 #include "editor/face/ProductArt.h"
 #include "editor/face/ProductImages.h"
 #include "family/art/FamilyResources.h"
@@ -86,6 +88,22 @@ TEST (FaceText, CentredTextSitsOnItsCentre)
     ASSERT_GE (maxX, minX);
     EXPECT_NEAR ((minX + maxX) / 2.0, 100.0, 2.0);
     EXPECT_NEAR (maxX - minX, tvn::face::storeTextWidth (font, "MMMM"), 3.0);
+}
+
+TEST (FaceText, LightFaceAndFaceFontWeights)
+{
+    auto* light = tvn::face::LightType::getInstance();
+    ASSERT_NE (light, nullptr);
+    ASSERT_NE (light->typeface, nullptr);
+    EXPECT_EQ (tvn::face::LightType::getInstance(), light);
+
+    auto& store = ostrel::family::art::Store::getInstance();
+    EXPECT_NE (light->typeface.get(), store.font (12.0f, 0, 0.0f).getTypefacePtr().get());
+    // Semibold from 13 up, regular below.
+    EXPECT_EQ (tvn::face::faceFont (12.9f, 0.12f).getTypefacePtr(), store.font (12.9f, 0, 0.12f).getTypefacePtr());
+    EXPECT_EQ (tvn::face::faceFont (13.0f, 0.0f).getTypefacePtr(), store.font (13.0f, 1, 0.0f).getTypefacePtr());
+    EXPECT_NE (store.font (13.0f, 1, 0.0f).getTypefacePtr(), store.font (13.0f, 0, 0.0f).getTypefacePtr());
+    EXPECT_FLOAT_EQ (tvn::face::faceFont (10.0f, 0.12f).getExtraKerningFactor(), 0.12f);
 }
 
 TEST (FaceRing, SegmentCoversOnlyTheBandBetweenItsAngles)

@@ -2,6 +2,7 @@
 // their list with.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OpenEntry.h"
 
 #include "toolkit/ui/ShortcutSheet.h"
 
@@ -151,11 +152,12 @@ TEST_F (Shortcuts, PresetEngineAndSlotKeys)
     EXPECT_EQ (editor->header->presetName, processor.getProgramName (11));
 
     // On engine A already, "1" does nothing at all: not even an open entry is closed.
-    const int closes = editor->stage.entryCloses;
+    pendrel::test::openStageEntry (*editor);
     EXPECT_TRUE (editor->keyPressed (typed ('1', 0, '1')));
-    EXPECT_EQ (editor->stage.entryCloses, closes);
+    EXPECT_TRUE (editor->stage.isWheelGestureOpen());
     EXPECT_EQ (editor->stage.selectedLane, 0);
     EXPECT_TRUE (editor->keyPressed (typed ('2', 0, '2')));
+    EXPECT_FALSE (editor->stage.isWheelGestureOpen());
     EXPECT_EQ (editor->stage.selectedLane, 1);
     EXPECT_TRUE (editor->columns[1]->isVisible());
     EXPECT_TRUE (editor->keyPressed (typed ('1', 0, '1')));

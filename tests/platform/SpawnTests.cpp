@@ -54,7 +54,11 @@ TEST (Spawn, TheProgramRunsOnWithNoThreadOrChildOfOursLeft)
     const auto program = dir + "/launched";
     std::ofstream (program) << "#!/bin/sh\ni=0\n"
                             << "while [ ! -e '" << gate << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
-                            << "{ cut -d' ' -f4 /proc/$$/stat; grep SigBlk /proc/$$/status\n"
+                            << "{ cut -d' ' -f4 /proc/$$/stat\n"
+                            // Read with built-ins only: a shell blocks every signal for a moment
+                            // around each fork, and an external reader could catch that moment.
+                            << "  while IFS= read -r l; do case \"$l\" in SigBlk*) printf '%s\\n' \"$l\";; esac; done"
+                            << " < /proc/$$/status\n"
                             << "  for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" << record << ".part'\n"
                             << "mv '" << record << ".part' '" << record << "'\n";
     ::chmod (program.c_str(), 0755);

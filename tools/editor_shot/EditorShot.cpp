@@ -1,0 +1,97 @@
+// Pictures of the editor: snapshots at several display scales and the editor on a window of
+// its own after its art has baked, for a reviewer to compare with the design.
+
+#include "editor/PluginEditor.h"
+#include "family/art/Store.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/WindowManagerAtoms.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (!image.isValid() || !out.openedOk() || !png.writeImageToStream (image, out))
+    {
+        std::cerr << "pendrel_editor_shot: could not write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << "editor shot: " << file.getFullPathName() << "\n";
+    return true;
+}
+
+/** A home of its own, so the pictures show a first start and no user file is touched. */
+struct FreshHome
+{
+    FreshHome()
+    {
+        folder = juce::File::createTempFile ("pendrel-shot");
+        folder.createDirectory();
+        folder.getChildFile (".config").createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+    ~FreshHome() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+
+void run (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: pendrel_editor_shot <output folder>\n";
+        return 2;
+    }
+
+    const pendrel::test::WindowManagerAtoms atoms;
+    const FreshHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (!folder.createDirectory())
+    {
+        std::cerr << "pendrel_editor_shot: cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+
+    bool ok = true;
+    {
+        TolvaneDelayAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        auto editor = std::make_unique<TolvaneDelayAudioProcessorEditor> (processor);
+
+        for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f})
+        {
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+            ok = writePng (image, folder.getChildFile ("editor-" + juce::String (scale) + "x.png")) && ok;
+        }
+
+        // On a window: the art bakes in the background and the editor repaints when it is ready.
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        for (int i = 0; i < 40; ++i)
+        {
+            run (50);
+            ostrel::family::art::Store::getInstance().waitForPoolIdle (50);
+        }
+        run (300);
+        ok = writePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                       folder.getChildFile ("editor-window.png")) &&
+             ok;
+        editor->removeFromDesktop();
+        editor.reset();
+    }
+    return ok ? 0 : 1;
+}
