@@ -141,6 +141,8 @@ ControllerSheet::ControllerSheet (MidiLearn& engineIn, juce::AudioProcessorEdito
 
     body.addAndMakeVisible (rescanWord);
     closeWord.onClick = [this] { close(); };
+    connectMappingEditor();
+    connectInputAndDefaults();
 
     updateSizeChoices();
     setEditorEnabled (false);

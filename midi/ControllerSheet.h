@@ -96,11 +96,22 @@ public:
     juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
     juce::String getNameForRow (int row) override;
     void selectedRowsChanged (int lastRowSelected) override;
+    void returnKeyPressed (int lastRowSelected) override;
+    void deleteKeyPressed (int lastRowSelected) override;
 
     void timerCallback() override;
 
     /** Reaches the sheet's parts for the tests. */
     struct TestAccess;
+
+    /** One row of the list: a control's name, its mapping and its words. */
+    class Row;
+
+    /** A value of 0..1 as a percentage with one decimal, without a trailing ".0". */
+    static juce::String formatPercent (float value);
+
+    /** Digits with at most one "." and at least one digit. */
+    static bool isNumberText (const juce::String& text);
 
 private:
     /** A control the sheet can list. */
@@ -148,6 +159,7 @@ private:
         juce::Rectangle<int> inputHeading, inputNoteArea, sizeHeading, sizeNoteArea, mappingHeading, mappingMessage;
         int nameX = 0, nameWidth = 0, ccX = 0, channelX = 0, rangeX = 0, rangeWidth = 0;
         int learnX = 0, learnWidth = 0, removeWidth = 0;
+        juce::Rectangle<int> mappingName, mappingLabels, bitsLabel, buttonLabel, sizePercent;
     };
 
     int r (float n) const { return juce::roundToInt (n * themeBlock.scale); }
@@ -168,6 +180,21 @@ private:
     void updateSizeChoices();
     void markSizeChoice();
 
+    void learn (const juce::String& parameterId);
+    void remove (const juce::String& parameterId);
+    void connectMappingEditor();
+    void connectInputAndDefaults();
+    bool syncToggleMode();
+    void syncModeWords();
+    void apply();
+    juce::String editorNote() const;
+    void chooseDevice (const juce::String& identifier);
+    void rescan();
+    void saveDefault();
+    void clearDefault();
+    void chooseSize (int percent);
+    tovik2::ui::EditorSize::Size sizeFor (int percent) const;
+
     int layoutCompact (int width);
     void layoutListColumn (juce::Rectangle<int> area, bool margin, bool search);
     int layoutInputSection (int x, int y, int width, int rows);
@@ -179,6 +206,8 @@ private:
     void paintBody (juce::Graphics& g);
     void paintFooterStatus (juce::Graphics& g);
     void paintSectionHeading (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text);
+    void paintInputAndSizeNotes (juce::Graphics& g);
+    void paintMappingSection (juce::Graphics& g);
 
     MidiLearn& engine;
     juce::AudioProcessorEditor& editor;

@@ -279,42 +279,6 @@ void ControllerSheet::layoutListColumn (juce::Rectangle<int> area, bool margin, 
 }
 
 //==============================================================================
-// The sections of the right-hand column. Until they have content of their
-// own they take no room: each returns the top it was given.
-
-int ControllerSheet::layoutInputSection (int x, int y, int width, int)
-{
-    layout.inputHeading = layout.inputNoteArea = {x, y, width, 0};
-    rescanWord.setBounds ({});
-    deviceViewport.setBounds ({});
-    return y;
-}
-
-int ControllerSheet::layoutSizeSection (int x, int y, int width)
-{
-    layout.sizeHeading = layout.sizeNoteArea = {x, y, width, 0};
-    return y;
-}
-
-int ControllerSheet::sizeChoiceLines (int) const
-{
-    return 1;
-}
-
-int ControllerSheet::layoutMappingEditor (int x, int y, int width)
-{
-    for (juce::Component* c :
-         {(juce::Component*) &ccField, (juce::Component*) &channelField, (juce::Component*) &rangeStartField,
-          (juce::Component*) &rangeEndField, (juce::Component*) &fourteenWord, (juce::Component*) &sevenWord,
-          (juce::Component*) &followWord, (juce::Component*) &toggleWord, (juce::Component*) &applyWord})
-        c->setBounds ({});
-
-    layout.mappingHeading = {};
-    layout.mappingMessage = {x, y, width, 0};
-    return y;
-}
-
-//==============================================================================
 void ControllerSheet::Body::focusOfChildComponentChanged (FocusChangeType)
 {
     sheet.scrollIntoView (juce::Component::getCurrentlyFocusedComponent());

@@ -146,18 +146,13 @@ void ControllerSheet::loadMapping (const MidiLearn::Mapping& mapping)
     rangeEndField.setText (juce::String (mapping.max * 100.0f, percentDecimals), false);
     fourteenWord.setToggleState (mapping.highResolution, juce::dontSendNotification);
     toggleWord.setToggleState (mapping.toggle, juce::dontSendNotification);
+    syncToggleMode();
 }
 
 //==============================================================================
 int ControllerSheet::getNumRows()
 {
     return (int) controls.size();
-}
-
-juce::Component* ControllerSheet::refreshComponentForRow (int, bool, juce::Component* existing)
-{
-    // Rows are drawn by their own components, which the list section builds.
-    return existing;
 }
 
 juce::String ControllerSheet::getNameForRow (int row)
@@ -172,13 +167,4 @@ void ControllerSheet::selectedRowsChanged (int lastRowSelected)
         selectControl (controls[(size_t) lastRowSelected].id);
 }
 
-//==============================================================================
-// The Input and Window size sections: their words follow the engine's device
-// list and the sizes the display can hold.
-
-void ControllerSheet::reconcileDeviceWords() {}
-
-void ControllerSheet::updateSizeChoices() {}
-
-void ControllerSheet::markSizeChoice() {}
 } // namespace ostrel::midi

@@ -71,6 +71,8 @@ void ControllerSheet::paintBody (juce::Graphics& g)
     paintSectionHeading (g, l.inputHeading, "Input");
     paintSectionHeading (g, l.sizeHeading, "Window size");
     paintSectionHeading (g, l.mappingHeading, "Mapping");
+    paintInputAndSizeNotes (g);
+    paintMappingSection (g);
 }
 
 void ControllerSheet::paintFooterStatus (juce::Graphics& g)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/ControllerSheet.h"
+#include "midi/ControllerSheetRow.h"
 #include "tests/midi/MidiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,6 +33,56 @@ struct ostrel::midi::ControllerSheet::TestAccess
     }
     static void scrollIntoView (Sheet& s, juce::Component* c) { s.scrollIntoView (c); }
     static void selectControl (Sheet& s, const juce::String& id) { s.selectControl (id); }
+
+    // The list, the mapping editor, the Input and Window size sections.
+    using Row = ControllerSheet::Row;
+    static const SheetTheme::Block& theme (const Sheet& s) { return s.themeBlock; }
+    /** As if the processor had no automatable parameter. */
+    static void clearControls (Sheet& s) { s.allControls.clear(); }
+    static juce::StringArray listedIds (const Sheet& s)
+    {
+        juce::StringArray ids;
+
+        for (const auto& c : s.controls)
+            ids.add (c.id);
+
+        return ids;
+    }
+    static Row* row (Sheet& s, int index) { return dynamic_cast<Row*> (s.list.getComponentForRowNumber (index)); }
+    static juce::TextEditor& channelField (Sheet& s) { return s.channelField; }
+    static juce::TextEditor& rangeStartField (Sheet& s) { return s.rangeStartField; }
+    static juce::TextEditor& rangeEndField (Sheet& s) { return s.rangeEndField; }
+    static ControllerWord& fourteenWord (Sheet& s) { return s.fourteenWord; }
+    static ControllerWord& sevenWord (Sheet& s) { return s.sevenWord; }
+    static ControllerWord& followWord (Sheet& s) { return s.followWord; }
+    static ControllerWord& toggleWord (Sheet& s) { return s.toggleWord; }
+    static ControllerWord& rescanWord (Sheet& s) { return s.rescanWord; }
+    static const juce::String& editorMessage (const Sheet& s) { return s.editorMessage; }
+    static juce::String editorNote (const Sheet& s) { return s.editorNote(); }
+    static const juce::String& note (const Sheet& s) { return s.note; }
+    static const juce::String& sizeNote (const Sheet& s) { return s.sizeNote; }
+    static void apply (Sheet& s) { s.apply(); }
+    static void updateSizeChoices (Sheet& s) { s.updateSizeChoices(); }
+    static void markSizeChoice (Sheet& s) { s.markSizeChoice(); }
+    static int layoutSizeSection (Sheet& s, int x, int y, int width) { return s.layoutSizeSection (x, y, width); }
+    static std::vector<ControllerWord*> deviceWords (Sheet& s)
+    {
+        std::vector<ControllerWord*> words;
+
+        for (auto& w : s.deviceWords)
+            words.push_back (w.get());
+
+        return words;
+    }
+    static std::vector<std::pair<int, ControllerWord*>> sizeWords (Sheet& s)
+    {
+        std::vector<std::pair<int, ControllerWord*>> words;
+
+        for (auto& c : s.sizeChoices)
+            words.emplace_back (c.percent, c.word.get());
+
+        return words;
+    }
 };
 
 namespace pendrel::test
@@ -53,7 +103,23 @@ public:
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff15171b)); }
 
-    tovik2::ui::EditorSize size;
+    /** The size keeper, whose display a test may stand in for. */
+    class SeamedSize : public tovik2::ui::EditorSize
+    {
+    public:
+        using EditorSize::EditorSize;
+
+        /** The display's work area in screen units; unset, the real display's. */
+        std::optional<std::optional<juce::Rectangle<int>>> workArea;
+
+    protected:
+        std::optional<juce::Rectangle<int>> displayWorkArea() const override
+        {
+            return workArea ? *workArea : EditorSize::displayWorkArea();
+        }
+    };
+
+    SeamedSize size;
 };
 
 /** A sheet over a stand-in editor of a small processor whose MIDI learn uses
@@ -61,8 +127,8 @@ public:
 class SheetFixture
 {
 public:
-    explicit SheetFixture (int extraParameters = 0)
-        : processor (extraParameters)
+    explicit SheetFixture (int extraParameters = 0, const juce::StringArray& extraNames = {})
+        : processor (extraParameters, extraNames)
     {
     }
 
@@ -75,9 +141,41 @@ public:
 
     MidiLearn& engine() { return processor.learn; }
 
+    /** Puts the editor in a window on the (virtual) screen, for keyboard
+        focus; its size keeper sees no display there, so the window sizes
+        offered stay those of the size limits. Returns whether it showed. */
+    bool putOnScreen()
+    {
+        editor.size.workArea = std::optional<juce::Rectangle<int>>();
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+
+        if (!pumpUntil ([&] { return editor.isShowing(); }, 5000))
+            return false;
+
+        editor.toFront (true);
+        pumpUntil ([&] { return editor.getPeer()->isFocused(); }, 5000);
+        return true;
+    }
+
+    ~SheetFixture()
+    {
+        if (editor.isOnDesktop())
+            editor.removeFromDesktop();
+    }
+
     FakeMidiBackend backend; // before the processor: its engine takes the backend there
     MiniProcessor processor;
     StandInEditor editor{processor};
     ControllerSheet sheet{processor.learn, editor, editor.size, {}};
+};
+
+/** A test whose sheet's editor is a window on the (virtual) screen. */
+class SheetOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (f.putOnScreen()); }
+
+    SheetFixture f;
 };
 } // namespace pendrel::test

@@ -42,10 +42,11 @@ using Access = MidiLearn::TestAccess;
 class MiniProcessor : public juce::AudioProcessor
 {
 public:
-    /** extraParameters adds float parameters "p0", "p1", ... */
-    explicit MiniProcessor (int extraParameters = 0)
+    /** extraParameters adds float parameters "p0", "p1", ..., named "P0",
+        "P1", ... or by extraNames where it has an entry. */
+    explicit MiniProcessor (int extraParameters = 0, const juce::StringArray& extraNames = {})
         : juce::AudioProcessor (BusesProperties())
-        , parameters (*this, nullptr, "PARAMETERS", makeLayout (extraParameters))
+        , parameters (*this, nullptr, "PARAMETERS", makeLayout (extraParameters, extraNames))
         , learn (parameters, lock, "Test")
     {
         learn.attachGestures();
@@ -98,7 +99,7 @@ public:
     MidiLearn learn;
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (int extra)
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (int extra, const juce::StringArray& names)
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain",
@@ -117,7 +118,7 @@ private:
 
         for (int i = 0; i < extra; ++i)
             layout.add (std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID{"p" + juce::String (i), 1}, "P" + juce::String (i),
+                juce::ParameterID{"p" + juce::String (i), 1}, i < names.size() ? names[i] : "P" + juce::String (i),
                 juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
         return layout;
     }
