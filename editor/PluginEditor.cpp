@@ -119,6 +119,7 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     stage.onBeforeLaneEdit = [this] (int lane) { closeLaneEntries (lane); };
 
     shortcutLook = std::make_shared<ostrel::family::ShortcutSheetLook> (ostrel::family::Theme (accent));
+    buildShortcuts();
 
     updateEngineVisibility();
     updateAccent (false);
@@ -146,6 +147,7 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     editorSize.restore();
     constructed = true;
     prepareArt();
+    startUpdateCheck();
 }
 
 TolvaneDelayAudioProcessorEditor::~TolvaneDelayAudioProcessorEditor()
@@ -230,6 +232,7 @@ void TolvaneDelayAudioProcessorEditor::makeHeader()
     spec.keyPlacement = 1;
     spec.showUndoRedo = true;
     spec.brandWidth = 298.0f;
+    spec.paintBrand = [this] (juce::Graphics& g, float scale) { paintHeaderTitle (g, scale); };
     spec.minScale = 11.0f / 13.0f;
     spec.compact = false;
 
@@ -237,6 +240,7 @@ void TolvaneDelayAudioProcessorEditor::makeHeader()
         removeChildComponent (header.get());
     header =
         std::make_unique<ostrel::family::Header> (ostrel::family::Theme (selectedEngineAccent()), std::move (spec));
+    installHeaderCallbacks();
     header->setUndoRedoEnabled (processor.undoGuard.canUndo(), processor.undoGuard.canRedo());
     addAndMakeVisible (*header);
 }
@@ -405,9 +409,4 @@ void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged()
 {
     renderer.apply (*this);
-}
-
-bool TolvaneDelayAudioProcessorEditor::keyPressed (const juce::KeyPress&)
-{
-    return false;
 }

@@ -19,6 +19,7 @@
 #include "toolkit/ui/RendererChoice.h"
 #include "toolkit/ui/ShortcutList.h"
 #include "toolkit/ui/TooltipHost.h"
+#include "updates/Checker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -84,6 +85,48 @@ public:
     juce::Colour selectedEngineAccent() const;
     void updateEngineVisibility();
     void makeHeader();
+
+    //==============================================================================
+    // Header wiring (PluginEditorHeader.cpp)
+
+    /** Moves the host program by one, wrapping around, and forgets a shown user preset. */
+    void stepPreset (int delta);
+    /** The header's brand painter: the maker's mark and the product word. */
+    void paintHeaderTitle (juce::Graphics& g, float scale);
+
+    /** Where paintHeaderTitle draws at a header scale, in header pixels. */
+    struct HeaderTitleLayout
+    {
+        juce::Rectangle<float> mark;
+        juce::Rectangle<float> word;
+    };
+    static HeaderTitleLayout headerTitleLayout (float scale, bool withMark);
+    /** The word's font at a header scale, its kerning narrowed when the word would not fit `room`. */
+    static juce::Font headerTitleFont (float scale, float room);
+
+    //==============================================================================
+    // Options menu and the update notice (PluginEditorOptions.cpp)
+
+    /** Builds the options menu and opens it on the header's Options cap. */
+    void showOptionsMenu();
+    /** The options menu as it would open now; its items carry their own actions. */
+    juce::PopupMenu buildOptionsMenu();
+    /** Where and how wide the options menu opens. */
+    juce::PopupMenu::Options optionsMenuPlacement();
+    /** The reaction to "Reduce visual effects": the frame interval and the stage's own flag. */
+    void onReduceEffectsChanged (bool reduce);
+    /** Takes the process's update checker, configures it for this product and asks for a check. */
+    void startUpdateCheck();
+
+    //==============================================================================
+    // Keyboard shortcuts (PluginEditorShortcuts.cpp)
+
+    /** Fills the shortcut list once: the key handler and the sheet both read it. */
+    void buildShortcuts();
+    /** Opens the shortcut sheet over the whole editor. */
+    void showShortcuts();
+    /** Flips "bypass" as one named undo step. */
+    void toggleBypass();
 
     //==============================================================================
     class EngineTab;
@@ -174,6 +217,9 @@ public:
     tovik2::ui::TooltipHost tooltips{*this};
     tovik2::ui::FrameWatchdog watchdog;
     juce::VBlankAttachment vblank{this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() * 0.001); }};
+    /** The process's update checker, held while any editor is open. Declared last so that it
+        goes first: its last holder waits for a running check to end. */
+    std::shared_ptr<ostrel::updates::Checker> updateChecker;
 
 private:
     void makeKnob (int slot, const juce::String& id, const juce::String& caption, double reset,
@@ -187,6 +233,8 @@ private:
     void onKeyMouse (juce::Component& key, const juce::MouseEvent& e);
     void watchCharacters();
     void slowPoll();
+    void installHeaderCallbacks();
+    void addUpdateNotice (juce::PopupMenu& menu);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneDelayAudioProcessorEditor)
 };

@@ -117,6 +117,12 @@ public:
         counts as failed. Any thread. */
     void cancel();
 
+    /** Whether checks are on now: the override when set, else off while
+        "OSTREL_NO_UPDATE_CHECK" exists, else the user's "checkForUpdates"
+        as last loaded. The same test maybeCheck() starts with; whoever shows
+        the notice uses it too, so a user who turned checks off sees none. */
+    bool isEnabled() const;
+
     /** -1: checks follow the environment variable and the user setting;
         0: checks off; any positive value: checks on regardless. */
     void setEnabledOverride (int overrideValue) noexcept { enabledOverride = overrideValue; }
@@ -149,7 +155,6 @@ private:
 
     Checker();
 
-    bool isEnabled() const;
     void loadPersisted();
     void threadMain (WorkerThread& self);
     bool run (WorkerThread& self);

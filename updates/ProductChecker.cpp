@@ -6,6 +6,20 @@
 
 namespace ostrel::updates
 {
+namespace
+{
+std::optional<juce::String>& endpointForTesting()
+{
+    static std::optional<juce::String> endpoint;
+    return endpoint;
+}
+} // namespace
+
+void detail::setProductEndpointForTesting (std::optional<juce::String> endpoint)
+{
+    endpointForTesting() = std::move (endpoint);
+}
+
 juce::String productVersion()
 {
     return JucePlugin_VersionString;
@@ -13,6 +27,8 @@ juce::String productVersion()
 
 juce::String productEndpoint()
 {
+    if (const auto& forTesting = endpointForTesting())
+        return *forTesting;
     return PENDREL_UPDATE_ENDPOINT;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/WebAddress.h"
+#include "tests/support/FakeBrowser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace
@@ -68,46 +68,16 @@ TEST (WebAddress, LoopbackLiteralsOnly)
 }
 
 //==============================================================================
-/** A fake `xdg-open` first on PATH that writes its arguments, one a line, to a file. */
 class FakeLauncher : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = home.home().getChildFile ("bin");
-        ASSERT_TRUE (folder.createDirectory());
-        record = home.home().getChildFile ("launched.txt");
+    void SetUp() override { ASSERT_TRUE (browser.isReady()); }
 
-        const auto script = folder.getChildFile ("xdg-open");
-        ASSERT_TRUE (script.replaceWithText (
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() +
-                ".part\"\nmv \"" + record.getFullPathName() + ".part\" \"" + record.getFullPathName() + "\"\n",
-            false, false, "\n"));
-        ASSERT_TRUE (script.setExecutePermission (true));
-
-        if (const char* path = std::getenv ("PATH"))
-            previousPath = path;
-
-        ::setenv ("PATH", (folder.getFullPathName().toStdString() + ":" + previousPath).c_str(), 1);
-    }
-
-    void TearDown() override { ::setenv ("PATH", previousPath.c_str(), 1); }
-
-    /** The recorded arguments, once the launcher has written them (bounded wait). */
-    juce::StringArray launchedWith() const
-    {
-        for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-        juce::StringArray lines;
-        record.readLines (lines);
-        lines.removeEmptyStrings();
-        return lines;
-    }
+    juce::StringArray launchedWith() const { return browser.launchedWith(); }
 
     pendrel::test::TempHome home;
-    juce::File folder, record;
-    std::string previousPath;
+    pendrel::test::FakeBrowser browser{home.home()};
+    const juce::File& record = browser.recordFile();
 };
 
 TEST_F (FakeLauncher, AddressIsPassedVerbatimWithoutAShell)

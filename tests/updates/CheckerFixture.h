@@ -1,46 +1,17 @@
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/ui/SharedSettingsFile.h"
 #include "updates/Checker.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace pendrel::test
 {
-/** Sets or removes an environment variable for a scope and restores it after. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, std::optional<std::string> value)
-        : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            previous = std::string (old);
-
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 /** A fresh checker and settings file in a temporary home. Checks are forced on
     with the override (the test environment switches them off), and requests to
     the loopback server never go through a proxy. */
@@ -117,10 +88,7 @@ protected:
     }
 
     TempHome home;
-    ScopedEnvironment noProxy{"no_proxy", std::string ("127.0.0.1,[::1]")};
-    ScopedEnvironment noProxyUpper{"NO_PROXY", std::string ("127.0.0.1,[::1]")};
-    ScopedEnvironment noAllProxy{"all_proxy", std::nullopt};
-    ScopedEnvironment noHttpProxy{"http_proxy", std::nullopt};
+    NoProxyToLoopback noProxy;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<Checker> checker;
 };

@@ -1,5 +1,5 @@
 #include "tests/updates/CheckerFixture.h"
-#include "tests/updates/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -126,4 +126,38 @@ juce::Image ContactSheet::toImage() const
 
     return image;
 }
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::Image captureWindows (const juce::Component* except)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Rectangle<int> area;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != except && c->isVisible())
+            area = area.isEmpty() ? c->getScreenBounds() : area.getUnion (c->getScreenBounds());
+
+    if (area.isEmpty())
+        return {};
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+
+        if (c == except || !c->isVisible())
+            continue;
+
+        const auto at = c->getScreenPosition() - area.getPosition();
+        g.drawImageAt (c->createComponentSnapshot (c->getLocalBounds()), at.x, at.y);
+    }
+
+    return image;
+}
 } // namespace pendrel::gallery

@@ -58,6 +58,14 @@ private:
     juce::Colour background;
     std::vector<Cell> cells;
 };
+
+/** Runs the message loop for about this long. */
+void pump (int milliseconds);
+
+/** What the screen shows of the desktop windows other than `except` (null:
+    all of them), composed at their screen positions: a capture of the screen
+    without a screen grabber. Empty when no window is showing. */
+juce::Image captureWindows (const juce::Component* except);
 } // namespace pendrel::gallery
 
 #define PENDREL_GALLERY_JOIN2(a, b) a##b

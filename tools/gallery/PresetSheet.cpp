@@ -8,17 +8,12 @@
 #include "processor/PluginProcessor.h"
 #include "tools/gallery/Gallery.h"
 
-
-
 namespace
 {
 using ostrel::presets::PresetComboBox;
 using ostrel::presets::UserPresetMenu;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using pendrel::gallery::captureWindows;
+using pendrel::gallery::pump;
 
 void press (juce::Component& window, int keyCode)
 {
@@ -26,38 +21,6 @@ void press (juce::Component& window, int keyCode)
         peer->handleKeyPress (juce::KeyPress (keyCode));
 
     pump (80);
-}
-
-/** What the screen shows of the desktop windows other than `except`,
-    composed at their screen positions: a capture of the screen without a
-    screen grabber. */
-juce::Image captureWindows (const juce::Component* except)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    juce::Rectangle<int> area;
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != except && c->isVisible())
-            area = area.isEmpty() ? c->getScreenBounds() : area.getUnion (c->getScreenBounds());
-
-    if (area.isEmpty())
-        return {};
-
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (image);
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-    {
-        auto* c = desktop.getComponent (i);
-
-        if (c == except || !c->isVisible())
-            continue;
-
-        const auto at = c->getScreenPosition() - area.getPosition();
-        g.drawImageAt (c->createComponentSnapshot (c->getLocalBounds()), at.x, at.y);
-    }
-
-    return image;
 }
 
 juce::AlertWindow* frontDialog()

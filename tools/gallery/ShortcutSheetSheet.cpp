@@ -4,6 +4,10 @@
 
 #include "tools/gallery/Gallery.h"
 
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "tests/support/TestSupport.h"
+
 #include "family/ShortcutSheetLook.h"
 #include "toolkit/ui/ShortcutSheet.h"
 
@@ -31,56 +35,16 @@ struct StandInEditor : juce::Component
     }
 };
 
-/** The rows the product's editor lists, in its order. */
+/** The rows the product's editor lists, in its order, without their actions. */
 std::vector<tovik2::ui::ShortcutList::Entry> productShortcuts()
 {
-    tovik2::ui::ShortcutList list;
-    list.addControlsSection();
-
-    // The described gestures: section, then key text and description per row.
-    const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> described{
-        {"ECHO STAGE",
-         {{"Drag a head node", "Sideways = time, up and down = depth"},
-          {"Drag the lane rail", "Time only"},
-          {"Drag the last repeat", "Feedback: grow the train outward"},
-          {"ALT + drag", "Feedback, anywhere on the lane"},
-          {"SHIFT + drag", "Fine adjust, 0.25x (the stage's own grammar)"},
-          {"Wheel over a lane", "Feedback, 5 % steps; SHIFT = 1 %"},
-          {"CMD + wheel", "Time: one note value synced, one semitone free"},
-          {"ALT + wheel", "Depth, 5 steps; SHIFT = 1"},
-          {"Double-click", "Reset what is under the pointer: node = depth, rail = feedback"},
-          {"Right-click a lane", "Lane menu: on, sync, reverse, resets, copy A to B"}}},
-        {"ENGINE DECK",
-         {{"Click a value", "Exact native entry; Return commits, Escape cancels"},
-          {"Time: Edit", "Exact free time or a synced division menu"},
-          {"Drag the time readout", "Scrub: note values synced, ms free; SHIFT = fine"},
-          {"Wheel the time readout", "One note value synced, one semitone free; SHIFT = 10 cents"},
-          {"Double-click the time", "Reset the value the readout is showing"},
-          {"Wheel the Depth fader", "Stage position, 5 steps; SHIFT = 1"},
-          {"Wheel the machine or the words", "Steps the machine, filter, pitch mode and routing"}}}};
-
-    for (const auto& [section, rows] : described)
-    {
-        list.section = section;
-        for (const auto& [keys, description] : rows)
-            list.append ({}, keys, description, {});
-    }
-
-    list.section = "PENDREL DELAY";
-    using K = juce::KeyPress;
-    const auto command = juce::ModifierKeys::commandModifier;
-    list.add (K ('z', command, 0), "Undo", {});
-    list.append ({K ('z', command | juce::ModifierKeys::shiftModifier, 0), K ('y', command, 0)}, "CMD SHIFT Z", "Redo",
-                 {});
-    list.add (K ('[', {}, '['), "Previous preset", {});
-    list.add (K (']', {}, ']'), "Next preset", {});
-    list.add (K ('1', {}, '1'), "Engine A's deck", {});
-    list.add (K ('2', {}, '2'), "Engine B's deck", {});
-    list.add (K ('a', {}, 'a'), "Toggle the A / B slot", {});
-    list.add (K ('b', {}, 'b'), "Toggle bypass", {});
-    list.append ({}, "?", "Open this shortcut sheet", {});
-    list.append ({}, "ESC", "Close this sheet", {});
-    return list.entries;
+    pendrel::test::TempHome home;
+    TolvaneDelayAudioProcessor processor;
+    TolvaneDelayAudioProcessorEditor editor (processor);
+    auto entries = editor.shortcuts.entries;
+    for (auto& entry : entries)
+        entry.action = nullptr;
+    return entries;
 }
 
 void addSheet (pendrel::gallery::ContactSheet& contact, const juce::String& caption, int width, int height,
