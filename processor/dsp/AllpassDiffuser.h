@@ -53,6 +53,23 @@ struct AllpassDiffuser
     void snap() noexcept { coefficientCurrent = coefficientTarget; }
 
     float process (float x) noexcept;
+
+    /** True when processBlock() may run n samples: a static chain whose every
+        stage is at least n samples long, so no sample of the block reads
+        another sample of the same block. */
+    bool canProcessBlock (int n) const noexcept
+    {
+        if (modulation)
+            return false;
+        for (int k = 0; k < numStages; ++k)
+            if (stages[k].modulated || stages[k].length < n)
+                return false;
+        return true;
+    }
+
+    /** process() over n samples in place, one stage after the other, with the
+        same bits; only where canProcessBlock (n) holds. */
+    void processBlock (float* samples, int n) noexcept;
 };
 
 // Defined here so that the engine's loop, which runs two of these per channel and
@@ -153,6 +170,66 @@ inline float AllpassDiffuser::process (float in) noexcept
     }
 
     return (float) x;
+}
+
+inline void AllpassDiffuser::processBlock (float* samples, int n) noexcept
+{
+    constexpr int maxBlock = 64;
+    double c[maxBlock], x[maxBlock];
+    bool anyAtRest = false;
+    for (int j = 0; j < n; ++j)
+    {
+        coefficientCurrent += (coefficientTarget - coefficientCurrent) * smoothing;
+        c[j] = coefficientCurrent;
+        x[j] = samples[j];
+        anyAtRest = anyAtRest || c[j] == 0.0;
+    }
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        AllpassStage& stage = stages[k];
+        float* buffer = stage.buffer.data();
+        int32_t index = stage.index;
+        const int32_t length = stage.length;
+
+        if (!anyAtRest)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const double r = buffer[index];
+                const auto v = (float) (x[j] - c[j] * r);
+                buffer[index] = v;
+                x[j] = c[j] * v + r;
+                if (++index >= length)
+                    index = 0;
+            }
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const double r = buffer[index];
+                if (c[j] == 0.0)
+                {
+                    // A chain at rest passes its floats on unchanged.
+                    buffer[index] = (float) x[j];
+                    x[j] = r;
+                }
+                else
+                {
+                    const auto v = (float) (x[j] - c[j] * r);
+                    buffer[index] = v;
+                    x[j] = c[j] * v + r;
+                }
+                if (++index >= length)
+                    index = 0;
+            }
+        }
+        stage.index = index;
+    }
+
+    for (int j = 0; j < n; ++j)
+        samples[j] = (float) x[j];
 }
 
 /** A 5 Hz high-pass that keeps offsets out of the feedback loop. */
