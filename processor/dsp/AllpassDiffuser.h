@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 /** One allpass delay stage of a diffuser. */
@@ -175,37 +176,56 @@ inline float AllpassDiffuser::process (float in) noexcept
 inline void AllpassDiffuser::processBlock (float* samples, int n) noexcept
 {
     constexpr int maxBlock = 64;
-    double c[maxBlock], x[maxBlock];
-    bool anyAtRest = false;
+    double x[maxBlock];
     for (int j = 0; j < n; ++j)
-    {
-        coefficientCurrent += (coefficientTarget - coefficientCurrent) * smoothing;
-        c[j] = coefficientCurrent;
         x[j] = samples[j];
-        anyAtRest = anyAtRest || c[j] == 0.0;
-    }
 
-    for (int k = 0; k < numStages; ++k)
+    const double next = coefficientCurrent + (coefficientTarget - coefficientCurrent) * smoothing;
+    if (std::memcmp (&next, &coefficientCurrent, sizeof next) == 0)
     {
-        AllpassStage& stage = stages[k];
-        float* buffer = stage.buffer.data();
-        int32_t index = stage.index;
-        const int32_t length = stage.length;
-
-        if (!anyAtRest)
+        // A resting coefficient: one value for the whole block.
+        const double c = coefficientCurrent;
+        for (int k = 0; k < numStages; ++k)
         {
+            AllpassStage& stage = stages[k];
+            float* buffer = stage.buffer.data();
+            int32_t index = stage.index;
+            const int32_t length = stage.length;
             for (int j = 0; j < n; ++j)
             {
                 const double r = buffer[index];
-                const auto v = (float) (x[j] - c[j] * r);
-                buffer[index] = v;
-                x[j] = c[j] * v + r;
+                if (c == 0.0)
+                {
+                    buffer[index] = (float) x[j];
+                    x[j] = r;
+                }
+                else
+                {
+                    const auto v = (float) (x[j] - c * r);
+                    buffer[index] = v;
+                    x[j] = c * v + r;
+                }
                 if (++index >= length)
                     index = 0;
             }
+            stage.index = index;
         }
-        else
+    }
+    else
+    {
+        double c[maxBlock];
+        for (int j = 0; j < n; ++j)
         {
+            coefficientCurrent += (coefficientTarget - coefficientCurrent) * smoothing;
+            c[j] = coefficientCurrent;
+        }
+
+        for (int k = 0; k < numStages; ++k)
+        {
+            AllpassStage& stage = stages[k];
+            float* buffer = stage.buffer.data();
+            int32_t index = stage.index;
+            const int32_t length = stage.length;
             for (int j = 0; j < n; ++j)
             {
                 const double r = buffer[index];
@@ -224,8 +244,8 @@ inline void AllpassDiffuser::processBlock (float* samples, int n) noexcept
                 if (++index >= length)
                     index = 0;
             }
+            stage.index = index;
         }
-        stage.index = index;
     }
 
     for (int j = 0; j < n; ++j)

@@ -96,11 +96,17 @@ private:
     static constexpr int subBlockLength = 32;
 
     /** Steps 1 to 7 of one sample: the smoothers, the input, the loop and the output taps. */
+    template <bool smoothing>
     void loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept;
+
+    /** True when no smoothed value or ramp of the loop would move at the next sample. */
+    bool smoothersRest() const noexcept;
     OutputControls outputControls() const noexcept;
     void outputSample (const float (&x)[2], const OutputControls& k, float& outL, float& outR) noexcept;
     void stereoSample (const float (&o)[2], const OutputControls& k, float& outL, float& outR) noexcept;
-    void outputBlock (float (&x)[2][subBlockLength], const OutputControls* k, float* outL, float* outR, int n) noexcept;
+    template <bool constantControls>
+    void outputBlock (float (&x)[2][subBlockLength], const OutputControls* controls, float* outL, float* outR,
+                      int n) noexcept;
 
     double sr = 48000.0;
     DelayLine lines[2];

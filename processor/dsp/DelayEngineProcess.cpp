@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using dspmath::clampSafe;
 
@@ -225,17 +226,32 @@ void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], f
     }
 }
 
+bool DelayEngine::smoothersRest() const noexcept
+{
+    for (const Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
+                              &darkening, &brightening})
+        if (!v->restsUnder (coefficient20ms))
+            return false;
+    const float shortNext = rampTowards (shortCurrent, shortTarget, shortStep);
+    return freeze.restsUnder (coefficient30ms) && pitchMix.restsUnder (coefficient30ms) &&
+           std::memcmp (&shortNext, &shortCurrent, sizeof shortNext) == 0;
+}
+
+template <bool smoothing>
 void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
 {
     characterPosition = std::min (characterPosition + steps.character, 1.0f);
 
-    for (Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
-                        &darkening, &brightening})
-        v->smooth (coefficient20ms);
-    freeze.smooth (coefficient30ms);
-    pitchMix.smooth (coefficient30ms);
+    if constexpr (smoothing)
+    {
+        for (Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
+                            &darkening, &brightening})
+            v->smooth (coefficient20ms);
+        freeze.smooth (coefficient30ms);
+        pitchMix.smooth (coefficient30ms);
 
-    shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
+        shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
+    }
 
     float in[2] = {cleanInput (inL), cleanInput (inR)};
 
@@ -304,9 +320,14 @@ void DelayEngine::stereoSample (const float (&o)[2], const OutputControls& k, fl
     follower += (peak - follower) * (peak > follower ? followerAttack : followerRelease);
 }
 
-void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputControls* k, float* outL, float* outR,
+template <bool constantControls>
+void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputControls* controls, float* outL, float* outR,
                                int n) noexcept
 {
+    // Resting controls are one record for the whole block, held in a local.
+    const OutputControls first = controls[0];
+    const auto at = [&] (int j) -> const OutputControls& { return constantControls ? first : controls[j]; };
+
     // The output stage lies outside the loop: each part runs over the whole
     // sub-block with its state held in registers.
     float coloured[2][subBlockLength];
@@ -317,10 +338,10 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
         for (int j = 0; j < n; ++j)
         {
             const float v = x[c][j];
-            lp1 += (v - lp1) * k[j].depthLp;
-            lp2 += (lp1 - lp2) * k[j].depthLp;
+            lp1 += (v - lp1) * at (j).depthLp;
+            lp2 += (lp1 - lp2) * at (j).depthLp;
             high += (v - high) * highCoefficient;
-            coloured[c][j] = v + (v - high) * k[j].brightening + (lp2 - v) * k[j].darkening;
+            coloured[c][j] = v + (v - high) * at (j).brightening + (lp2 - v) * at (j).darkening;
         }
         depthLp1[c] = lp1;
         depthLp2[c] = lp2;
@@ -336,11 +357,11 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
         for (int c = 0; c < 2; ++c)
         {
             o[c] = x[c][j];
-            if (k[j].shortMix > 0.0f)
-                o[c] += (coloured[c][j] - o[c]) * k[j].shortMix;
-            o[c] *= k[j].depthGain;
+            if (at (j).shortMix > 0.0f)
+                o[c] += (coloured[c][j] - o[c]) * at (j).shortMix;
+            o[c] *= at (j).depthGain;
         }
-        stereoSample (o, k[j], outL[j], outR[j]);
+        stereoSample (o, at (j), outL[j], outR[j]);
     }
 }
 
@@ -375,7 +396,7 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         for (int i = 0; i < count; ++i)
         {
             float x[2];
-            loopSample (inL[i], inR[i], steps, x);
+            loopSample<true> (inL[i], inR[i], steps, x);
             outputSample (x, outputControls(), outL[i], outR[i]);
         }
         return;
@@ -385,15 +406,35 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
     {
         const int n = std::min (subBlockLength, count - start);
         float x[2][subBlockLength];
-        OutputControls controls[subBlockLength];
-        for (int j = 0; j < n; ++j)
+        const auto run = [&] (auto loop)
         {
-            float sample[2];
-            loopSample (inL[start + j], inR[start + j], steps, sample);
-            x[0][j] = sample[0];
-            x[1][j] = sample[1];
-            controls[j] = outputControls();
+            for (int j = 0; j < n; ++j)
+            {
+                float sample[2];
+                loop (inL[start + j], inR[start + j], sample);
+                x[0][j] = sample[0];
+                x[1][j] = sample[1];
+            }
+        };
+
+        if (smoothersRest())
+        {
+            // Every smoothed value rests: nothing to move, one set of output controls.
+            run ([&] (float l, float r, float (&sample)[2]) { loopSample<false> (l, r, steps, sample); });
+            const OutputControls controls = outputControls();
+            outputBlock<true> (x, &controls, outL + start, outR + start, n);
         }
-        outputBlock (x, controls, outL + start, outR + start, n);
+        else
+        {
+            OutputControls controls[subBlockLength];
+            int j = 0;
+            run (
+                [&] (float l, float r, float (&sample)[2])
+                {
+                    loopSample<true> (l, r, steps, sample);
+                    controls[j++] = outputControls();
+                });
+            outputBlock<false> (x, controls, outL + start, outR + start, n);
+        }
     }
 }
