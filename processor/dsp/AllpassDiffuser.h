@@ -184,31 +184,41 @@ inline void AllpassDiffuser::processBlock (float* samples, int n) noexcept
     if (std::memcmp (&next, &coefficientCurrent, sizeof next) == 0)
     {
         // A resting coefficient: one value for the whole block.
+        // One value for the whole block, and each stage in runs up to the end
+        // of its buffer: plain loops over arrays that the compiler vectorises.
         const double c = coefficientCurrent;
         for (int k = 0; k < numStages; ++k)
         {
             AllpassStage& stage = stages[k];
-            float* buffer = stage.buffer.data();
-            int32_t index = stage.index;
-            const int32_t length = stage.length;
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n;)
             {
-                const double r = buffer[index];
+                const int run = std::min (n - j, stage.length - stage.index);
+                float* buffer = stage.buffer.data() + stage.index;
+                double* xs = x + j;
                 if (c == 0.0)
                 {
-                    buffer[index] = (float) x[j];
-                    x[j] = r;
+                    for (int i = 0; i < run; ++i)
+                    {
+                        const double r = buffer[i];
+                        buffer[i] = (float) xs[i];
+                        xs[i] = r;
+                    }
                 }
                 else
                 {
-                    const auto v = (float) (x[j] - c * r);
-                    buffer[index] = v;
-                    x[j] = c * v + r;
+                    for (int i = 0; i < run; ++i)
+                    {
+                        const double r = buffer[i];
+                        const auto v = (float) (xs[i] - c * r);
+                        buffer[i] = v;
+                        xs[i] = c * v + r;
+                    }
                 }
-                if (++index >= length)
-                    index = 0;
+                j += run;
+                stage.index += run;
+                if (stage.index >= stage.length)
+                    stage.index = 0;
             }
-            stage.index = index;
         }
     }
     else
