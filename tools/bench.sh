@@ -22,7 +22,8 @@ bash tools/fetch-fonts.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENDREL_BUILD_BENCH=ON -DPENDREL_BUILD_TESTS=OFF \
     -DPENDREL_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" --target pendrel_bench pendrel_bench_processor PendrelDelay_VST3 pendrel_host
+# Several builds share this machine: at most six jobs unless told otherwise.
+cmake --build "$build" -j "${PENDREL_BENCH_JOBS:-6}" --target pendrel_bench pendrel_bench_processor PendrelDelay_VST3 pendrel_host
 
 bench="$build/bench/pendrel_bench"
 processor_bench="$build/bench/pendrel_bench_processor"
