@@ -173,25 +173,38 @@ void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], f
             y[c] = (float) (fadeOut * units[c + 2].process (x[c]) + fadeIn * y[c]);
     }
 
-    float d[2];
+    float t[2];
     for (int c = 0; c < 2; ++c)
     {
         y[c] = x[c] + (y[c] - x[c]) * thaw;
 
-        float t = tone[c].process (y[c]);
+        t[c] = tone[c].process (y[c]);
         if (revisionAtLeast2)
-            t += (y[c] - t) * frz;
+            t[c] += (y[c] - t[c]) * frz;
 
         if (driveMix.current > driveActive)
         {
             const float g = driveGain.current;
-            t += (dspmath::tanhFloat (g * t) / g - t) * driveMix.current * thaw;
+            t[c] += (dspmath::tanhFloat (g * t[c]) / g - t[c]) * driveMix.current * thaw;
         }
-
-        d[c] = loopDiffusers[c].process (t);
-        if (shortCurrent > 0.0f)
-            d[c] += (t - d[c]) * shortCurrent;
     }
+
+    // The two channels' diffusers move in step (one coefficient, one LFO, the
+    // same positions) until one of them is reset: then one pass serves both.
+    float d[2] = {t[0], t[1]};
+    if (!perSampleReference && inLockstep (loopDiffusers[0], loopDiffusers[1]))
+    {
+        processPair (loopDiffusers[0], loopDiffusers[1], d[0], d[1]);
+    }
+    else
+    {
+        for (int c = 0; c < 2; ++c)
+            d[c] = loopDiffusers[c].process (t[c]);
+    }
+
+    if (shortCurrent > 0.0f)
+        for (int c = 0; c < 2; ++c)
+            d[c] += (t[c] - d[c]) * shortCurrent;
 
     // The shifter's buffer follows the loop even while idle, so turning pitch on
     // never brings back old audio.
