@@ -75,7 +75,7 @@ if command -v valgrind >/dev/null 2>&1; then
         calls=$(callgrind_annotate --threshold=100 --tree=caller "$out" | awk '
             /^$/ { sum = 0; next }
             /^ *[0-9,]+ .* < / { if (match ($0, /\([0-9,]+x\)/)) { n = substr ($0, RSTART + 1, RLENGTH - 3); gsub (",", "", n); sum += n } next }
-            /\* +[^ ]*EngineRouter::process\(float/ { print sum; exit }')
+            /\* +[^ ]*EngineRouter::process\(float/ && !done { print sum; done = 1 }')
         echo "$config instructions per frame: $((total / (calls * 512)))" | tee -a "$results/instructions.txt"
     done
 fi
