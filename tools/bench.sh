@@ -22,7 +22,9 @@ bash tools/fetch-fonts.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENDREL_BUILD_BENCH=ON -DPENDREL_BUILD_TESTS=OFF \
     -DPENDREL_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" --target pendrel_bench pendrel_bench_processor pendrel_bench_editor PendrelDelay_VST3 pendrel_host
+# Several builds share this machine: at most six jobs unless told otherwise.
+cmake --build "$build" -j "${PENDREL_BENCH_JOBS:-6}" --target pendrel_bench pendrel_bench_processor pendrel_bench_editor \
+    PendrelDelay_VST3 pendrel_host
 
 bench="$build/bench/pendrel_bench"
 processor_bench="$build/bench/pendrel_bench_processor"
@@ -82,7 +84,7 @@ if command -v valgrind >/dev/null 2>&1; then
         calls=$(callgrind_annotate --threshold=100 --tree=caller "$out" | awk '
             /^$/ { sum = 0; next }
             /^ *[0-9,]+ .* < / { if (match ($0, /\([0-9,]+x\)/)) { n = substr ($0, RSTART + 1, RLENGTH - 3); gsub (",", "", n); sum += n } next }
-            /\* +[^ ]*EngineRouter::process\(float/ { print sum; exit }')
+            /\* +[^ ]*EngineRouter::process\(float/ && !done { print sum; done = 1 }')
         echo "$config instructions per frame: $((total / (calls * 512)))" | tee -a "$results/instructions.txt"
     done
 fi

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 /** One allpass delay stage of a diffuser. */
 struct AllpassStage
@@ -27,6 +32,30 @@ struct AllpassDiffuser
     static constexpr double swaySamples = 12.0;
     static constexpr double swayPerCoefficient = 10.0; ///< the sway reaches its full depth at a coefficient of 0.1
     static constexpr double interpolationThreshold = 1e-9;
+
+    /** Where a swaying stage reads: the sample i0, and when the delay falls
+        between samples, i1 weighted by fraction. */
+    struct SwayRead
+    {
+        int32_t i0, i1;
+        double fraction;
+        bool interpolate;
+    };
+
+    /** The read of a modulated stage at the given delay. The delay stays
+        within 1 .. length - 1, so one wrap suffices. */
+    static SwayRead swayRead (const AllpassStage& stage, double delay) noexcept
+    {
+        double position = stage.index - delay;
+        if (position < 0.0)
+            position += stage.length;
+
+        auto i0 = (int32_t) position;
+        if (i0 >= stage.length)
+            i0 -= stage.length;
+        const double fraction = position - (double) (int32_t) position;
+        return {i0, i0 + 1 < stage.length ? i0 + 1 : 0, fraction, fraction >= interpolationThreshold};
+    }
 
     AllpassStage stages[maxStages];
     int numStages = 0;
@@ -53,6 +82,23 @@ struct AllpassDiffuser
     void snap() noexcept { coefficientCurrent = coefficientTarget; }
 
     float process (float x) noexcept;
+
+    /** True when processBlock() may run n samples: a static chain whose every
+        stage is at least n samples long, so no sample of the block reads
+        another sample of the same block. */
+    bool canProcessBlock (int n) const noexcept
+    {
+        if (modulation)
+            return false;
+        for (int k = 0; k < numStages; ++k)
+            if (stages[k].modulated || stages[k].length < n)
+                return false;
+        return true;
+    }
+
+    /** process() over n samples in place, one stage after the other, with the
+        same bits; only where canProcessBlock (n) holds. */
+    void processBlock (float* samples, int n) noexcept;
 };
 
 // Defined here so that the engine's loop, which runs two of these per channel and
@@ -124,24 +170,12 @@ inline float AllpassDiffuser::process (float in) noexcept
         }
         else
         {
-            // The two modulated stages sway in opposite directions. The delay
-            // stays within 1 .. length - 1, so one wrap suffices.
-            const double delay = k == firstModulatedStage ? stage.nominal + sway : stage.nominal - sway;
-            double position = stage.index - delay;
-            if (position < 0.0)
-                position += stage.length;
-
-            auto i0 = (int32_t) position;
-            if (i0 >= stage.length)
-                i0 -= stage.length;
-            const double fraction = position - (double) (int32_t) position;
-            r = buffer[i0];
-
-            if (fraction >= interpolationThreshold)
-            {
-                const int32_t i1 = i0 + 1 < stage.length ? i0 + 1 : 0;
-                r += (buffer[i1] - r) * fraction;
-            }
+            // The two modulated stages sway in opposite directions.
+            const SwayRead at =
+                swayRead (stage, k == firstModulatedStage ? stage.nominal + sway : stage.nominal - sway);
+            r = buffer[at.i0];
+            if (at.interpolate)
+                r += (buffer[at.i1] - r) * at.fraction;
         }
 
         const auto v = (float) (x - c * r);
@@ -153,6 +187,222 @@ inline float AllpassDiffuser::process (float in) noexcept
     }
 
     return (float) x;
+}
+
+inline void AllpassDiffuser::processBlock (float* samples, int n) noexcept
+{
+    constexpr int maxBlock = 64;
+    double x[maxBlock];
+    for (int j = 0; j < n; ++j)
+        x[j] = samples[j];
+
+    const double next = coefficientCurrent + (coefficientTarget - coefficientCurrent) * smoothing;
+    if (std::memcmp (&next, &coefficientCurrent, sizeof next) == 0)
+    {
+        // A resting coefficient: one value for the whole block.
+        // One value for the whole block, and each stage in runs up to the end
+        // of its buffer: plain loops over arrays that the compiler vectorises.
+        const double c = coefficientCurrent;
+        for (int k = 0; k < numStages; ++k)
+        {
+            AllpassStage& stage = stages[k];
+            for (int j = 0; j < n;)
+            {
+                const int run = std::min (n - j, stage.length - stage.index);
+                float* buffer = stage.buffer.data() + stage.index;
+                double* xs = x + j;
+                if (c == 0.0)
+                {
+                    for (int i = 0; i < run; ++i)
+                    {
+                        const double r = buffer[i];
+                        buffer[i] = (float) xs[i];
+                        xs[i] = r;
+                    }
+                }
+                else
+                {
+                    for (int i = 0; i < run; ++i)
+                    {
+                        const double r = buffer[i];
+                        const auto v = (float) (xs[i] - c * r);
+                        buffer[i] = v;
+                        xs[i] = c * v + r;
+                    }
+                }
+                j += run;
+                stage.index += run;
+                if (stage.index >= stage.length)
+                    stage.index = 0;
+            }
+        }
+    }
+    else
+    {
+        double c[maxBlock];
+        for (int j = 0; j < n; ++j)
+        {
+            coefficientCurrent += (coefficientTarget - coefficientCurrent) * smoothing;
+            c[j] = coefficientCurrent;
+        }
+
+        for (int k = 0; k < numStages; ++k)
+        {
+            AllpassStage& stage = stages[k];
+            float* buffer = stage.buffer.data();
+            int32_t index = stage.index;
+            const int32_t length = stage.length;
+            for (int j = 0; j < n; ++j)
+            {
+                const double r = buffer[index];
+                if (c[j] == 0.0)
+                {
+                    // A chain at rest passes its floats on unchanged.
+                    buffer[index] = (float) x[j];
+                    x[j] = r;
+                }
+                else
+                {
+                    const auto v = (float) (x[j] - c[j] * r);
+                    buffer[index] = v;
+                    x[j] = c[j] * v + r;
+                }
+                if (++index >= length)
+                    index = 0;
+            }
+            stage.index = index;
+        }
+    }
+
+    for (int j = 0; j < n; ++j)
+        samples[j] = (float) x[j];
+}
+
+/** True when the two chains differ only in what their buffers hold: the same
+    stages, coefficient, LFO and positions. */
+inline bool inLockstep (const AllpassDiffuser& a, const AllpassDiffuser& b) noexcept
+{
+    const auto same = [] (double x, double y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+    if (a.numStages != b.numStages || a.modulation != b.modulation ||
+        !same (a.coefficientCurrent, b.coefficientCurrent) || !same (a.coefficientTarget, b.coefficientTarget) ||
+        !same (a.smoothing, b.smoothing))
+        return false;
+    if (a.modulation &&
+        (!same (a.lfoSin, b.lfoSin) || !same (a.lfoCos, b.lfoCos) || a.renormaliseCounter != b.renormaliseCounter ||
+         !same (a.rotationSin, b.rotationSin) || !same (a.rotationCos, b.rotationCos)))
+        return false;
+    for (int k = 0; k < a.numStages; ++k)
+    {
+        const AllpassStage &p = a.stages[k], &q = b.stages[k];
+        if (p.index != q.index || p.length != q.length || p.nominal != q.nominal || p.modulated != q.modulated)
+            return false;
+    }
+    return true;
+}
+
+/** process() on two chains in lockstep, their samples as the two lanes of one
+    pair: the coefficient, the LFO and the positions are worked out once. The
+    bits are those of two process() calls. */
+inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, float& inB) noexcept
+{
+#if defined(__SSE2__)
+    a.coefficientCurrent += (a.coefficientTarget - a.coefficientCurrent) * a.smoothing;
+    b.coefficientCurrent = a.coefficientCurrent;
+
+    if (a.modulation)
+    {
+        a.renormaliseCounter -= 1;
+        const double s = a.lfoCos * a.rotationSin + a.lfoSin * a.rotationCos;
+        a.lfoCos = a.lfoCos * a.rotationCos - a.lfoSin * a.rotationSin;
+        a.lfoSin = s;
+
+        if (a.renormaliseCounter < 1)
+        {
+            const double norm = std::max (std::sqrt (a.lfoSin * a.lfoSin + a.lfoCos * a.lfoCos), 1e-12);
+            a.lfoSin /= norm;
+            a.lfoCos /= norm;
+            a.renormaliseCounter = AllpassDiffuser::renormaliseInterval;
+        }
+        b.lfoSin = a.lfoSin;
+        b.lfoCos = a.lfoCos;
+        b.renormaliseCounter = a.renormaliseCounter;
+    }
+
+    const double c = a.coefficientCurrent;
+
+    if (c == 0.0)
+    {
+        float passedA = inA, passedB = inB;
+        for (int k = 0; k < a.numStages; ++k)
+        {
+            AllpassStage &p = a.stages[k], &q = b.stages[k];
+            int32_t readIndex = p.index;
+            if (p.modulated)
+            {
+                readIndex = p.index - p.nominal;
+                if (readIndex < 0)
+                    readIndex += p.length;
+            }
+            const float ra = p.buffer[(size_t) readIndex], rb = q.buffer[(size_t) readIndex];
+            p.buffer[(size_t) p.index] = passedA;
+            q.buffer[(size_t) p.index] = passedB;
+            passedA = ra;
+            passedB = rb;
+
+            if (++p.index >= p.length)
+                p.index = 0;
+            q.index = p.index;
+        }
+        inA = passedA;
+        inB = passedB;
+        return;
+    }
+
+    __m128d x = _mm_set_pd ((double) inB, (double) inA);
+    const __m128d cc = _mm_set1_pd (c);
+    const double sway =
+        std::min (AllpassDiffuser::swayPerCoefficient * c, 1.0) * AllpassDiffuser::swaySamples * a.lfoSin;
+
+    for (int k = 0; k < a.numStages; ++k)
+    {
+        AllpassStage &p = a.stages[k], &q = b.stages[k];
+        float* bufferA = p.buffer.data();
+        float* bufferB = q.buffer.data();
+        __m128d r;
+
+        if (!p.modulated)
+        {
+            r = _mm_set_pd ((double) bufferB[p.index], (double) bufferA[p.index]);
+        }
+        else
+        {
+            const AllpassDiffuser::SwayRead at = AllpassDiffuser::swayRead (
+                p, k == AllpassDiffuser::firstModulatedStage ? p.nominal + sway : p.nominal - sway);
+            r = _mm_set_pd ((double) bufferB[at.i0], (double) bufferA[at.i0]);
+            if (at.interpolate)
+            {
+                const __m128d next = _mm_set_pd ((double) bufferB[at.i1], (double) bufferA[at.i1]);
+                r = _mm_add_pd (r, _mm_mul_pd (_mm_sub_pd (next, r), _mm_set1_pd (at.fraction)));
+            }
+        }
+
+        const __m128 v = _mm_cvtpd_ps (_mm_sub_pd (x, _mm_mul_pd (cc, r)));
+        bufferA[p.index] = _mm_cvtss_f32 (v);
+        bufferB[p.index] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
+        x = _mm_add_pd (_mm_mul_pd (cc, _mm_cvtps_pd (v)), r);
+
+        if (++p.index >= p.length)
+            p.index = 0;
+        q.index = p.index;
+    }
+
+    const __m128 out = _mm_cvtpd_ps (x);
+    inA = _mm_cvtss_f32 (out);
+    inB = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+#else
+    inA = a.process (inA);
+    inB = b.process (inB);
+#endif
 }
 
 /** A 5 Hz high-pass that keeps offsets out of the feedback loop. */

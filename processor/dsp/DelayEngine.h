@@ -39,6 +39,10 @@ public:
         the outputs receive the wet signal. */
     void process (const float* inL, const float* inR, float* outL, float* outR, int count, bool pingPong) noexcept;
 
+    /** Forces the per-sample path, the reference the sub-block path must match
+        bit for bit. */
+    void setPerSampleReference (bool force) noexcept { perSampleReference = force; }
+
     /** False before a successful preparation. */
     bool isPrepared() const noexcept { return prepared; }
 
@@ -72,6 +76,37 @@ private:
     void advanceTap (TapState& tap) noexcept;
     void readTaps (int channel, float& loopRead, float& swingRead, float& fullRead) noexcept;
     void processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept;
+
+    /** The per-call steps of one process() call. */
+    struct SampleSteps
+    {
+        float character = 0.0f;
+        float pingPong = 0.0f;
+        float pingPongTarget = 0.0f;
+        bool crossFullTaps = false;
+    };
+
+    /** The smoothed values the output stage reads at one sample. */
+    struct OutputControls
+    {
+        float depthLp, brightening, darkening, shortMix, depthGain, width, gain, panL, panR;
+    };
+
+    /** The output stage runs over sub-blocks of this many samples. */
+    static constexpr int subBlockLength = 32;
+
+    /** Steps 1 to 7 of one sample: the smoothers, the input, the loop and the output taps. */
+    template <bool smoothing>
+    void loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept;
+
+    /** True when no smoothed value or ramp of the loop would move at the next sample. */
+    bool smoothersRest() const noexcept;
+    OutputControls outputControls() const noexcept;
+    void outputSample (const float (&x)[2], const OutputControls& k, float& outL, float& outR) noexcept;
+    void stereoSample (const float (&o)[2], const OutputControls& k, float& outL, float& outR) noexcept;
+    template <bool constantControls>
+    void outputBlock (float (&x)[2][subBlockLength], const OutputControls* controls, float* outL, float* outR,
+                      int n) noexcept;
 
     double sr = 48000.0;
     DelayLine lines[2];
@@ -113,5 +148,6 @@ private:
     float follower = 0.0f;
 
     bool prepared = false;
+    bool perSampleReference = false;
     double lastTempoBpm = 120.0;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using dspmath::clampSafe;
 
@@ -172,25 +173,38 @@ void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], f
             y[c] = (float) (fadeOut * units[c + 2].process (x[c]) + fadeIn * y[c]);
     }
 
-    float d[2];
+    float t[2];
     for (int c = 0; c < 2; ++c)
     {
         y[c] = x[c] + (y[c] - x[c]) * thaw;
 
-        float t = tone[c].process (y[c]);
+        t[c] = tone[c].process (y[c]);
         if (revisionAtLeast2)
-            t += (y[c] - t) * frz;
+            t[c] += (y[c] - t[c]) * frz;
 
         if (driveMix.current > driveActive)
         {
             const float g = driveGain.current;
-            t += (dspmath::tanhFloat (g * t) / g - t) * driveMix.current * thaw;
+            t[c] += (dspmath::tanhFloat (g * t[c]) / g - t[c]) * driveMix.current * thaw;
         }
-
-        d[c] = loopDiffusers[c].process (t);
-        if (shortCurrent > 0.0f)
-            d[c] += (t - d[c]) * shortCurrent;
     }
+
+    // The two channels' diffusers move in step (one coefficient, one LFO, the
+    // same positions) until one of them is reset: then one pass serves both.
+    float d[2] = {t[0], t[1]};
+    if (!perSampleReference && inLockstep (loopDiffusers[0], loopDiffusers[1]))
+    {
+        processPair (loopDiffusers[0], loopDiffusers[1], d[0], d[1]);
+    }
+    else
+    {
+        for (int c = 0; c < 2; ++c)
+            d[c] = loopDiffusers[c].process (t[c]);
+    }
+
+    if (shortCurrent > 0.0f)
+        for (int c = 0; c < 2; ++c)
+            d[c] += (t[c] - d[c]) * shortCurrent;
 
     // The shifter's buffer follows the loop even while idle, so turning pitch on
     // never brings back old audio.
@@ -225,6 +239,145 @@ void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], f
     }
 }
 
+bool DelayEngine::smoothersRest() const noexcept
+{
+    for (const Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
+                              &darkening, &brightening})
+        if (!v->restsUnder (coefficient20ms))
+            return false;
+    const float shortNext = rampTowards (shortCurrent, shortTarget, shortStep);
+    return freeze.restsUnder (coefficient30ms) && pitchMix.restsUnder (coefficient30ms) &&
+           std::memcmp (&shortNext, &shortCurrent, sizeof shortNext) == 0;
+}
+
+template <bool smoothing>
+void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
+{
+    characterPosition = std::min (characterPosition + steps.character, 1.0f);
+
+    if constexpr (smoothing)
+    {
+        for (Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
+                            &darkening, &brightening})
+            v->smooth (coefficient20ms);
+        freeze.smooth (coefficient30ms);
+        pitchMix.smooth (coefficient30ms);
+
+        shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
+    }
+
+    float in[2] = {cleanInput (inL), cleanInput (inR)};
+
+    pingPongAmount = rampTowards (pingPongAmount, steps.pingPongTarget, steps.pingPong);
+    const float pp = pingPongAmount;
+    if (pp > 0.0f)
+    {
+        const float mono = monoInput ? in[0] : (in[0] + in[1]) / 2.0f;
+        in[0] += (mono - in[0]) * pp;
+        in[1] += (mono - in[1]) * pp;
+    }
+
+    float swingTaps[2], fullTaps[2];
+    processLoops (in, swingTaps, fullTaps);
+
+    if (pp > 0.0f)
+    {
+        x[0] = swingTaps[0] + (1.0f - pp) * fullTaps[0];
+        x[1] = (1.0f - pp) * swingTaps[1] + fullTaps[1];
+    }
+    else if (steps.crossFullTaps)
+    {
+        // Older states cross only the full-tap echoes.
+        x[0] = swingTaps[0] + fullTaps[1];
+        x[1] = swingTaps[1] + fullTaps[0];
+    }
+    else
+    {
+        x[0] = swingTaps[0] + fullTaps[0];
+        x[1] = swingTaps[1] + fullTaps[1];
+    }
+}
+
+DelayEngine::OutputControls DelayEngine::outputControls() const noexcept
+{
+    return {depthLp.current, brightening.current,        darkening.current, shortCurrent, depthGain.current,
+            width.current,   level.current * on.current, panL.current,      panR.current};
+}
+
+void DelayEngine::outputSample (const float (&x)[2], const OutputControls& k, float& outL, float& outR) noexcept
+{
+    float o[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        depthLp1[c] += (x[c] - depthLp1[c]) * k.depthLp;
+        depthLp2[c] += (depthLp1[c] - depthLp2[c]) * k.depthLp;
+        depthHigh[c] += (x[c] - depthHigh[c]) * coefficient8k;
+        const float coloured = x[c] + (x[c] - depthHigh[c]) * k.brightening + (depthLp2[c] - x[c]) * k.darkening;
+
+        o[c] = outputDiffusers[c].process (coloured);
+        if (k.shortMix > 0.0f)
+            o[c] += (coloured - o[c]) * k.shortMix;
+        o[c] *= k.depthGain;
+    }
+    stereoSample (o, k, outL, outR);
+}
+
+void DelayEngine::stereoSample (const float (&o)[2], const OutputControls& k, float& outL, float& outR) noexcept
+{
+    const float mid = (o[0] + o[1]) / 2.0f;
+    const float side = (o[0] - o[1]) / 2.0f * k.width;
+    outL = (mid + side) * k.panL * k.gain;
+    outR = (mid - side) * k.panR * k.gain;
+
+    const float peak = std::max (std::abs (outL), std::abs (outR));
+    follower += (peak - follower) * (peak > follower ? followerAttack : followerRelease);
+}
+
+template <bool constantControls>
+void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputControls* controls, float* outL, float* outR,
+                               int n) noexcept
+{
+    // Resting controls are one record for the whole block, held in a local.
+    const OutputControls first = controls[0];
+    const auto at = [&] (int j) -> const OutputControls& { return constantControls ? first : controls[j]; };
+
+    // The output stage lies outside the loop: each part runs over the whole
+    // sub-block with its state held in registers.
+    float coloured[2][subBlockLength];
+    for (int c = 0; c < 2; ++c)
+    {
+        float lp1 = depthLp1[c], lp2 = depthLp2[c], high = depthHigh[c];
+        const float highCoefficient = coefficient8k;
+        for (int j = 0; j < n; ++j)
+        {
+            const float v = x[c][j];
+            lp1 += (v - lp1) * at (j).depthLp;
+            lp2 += (lp1 - lp2) * at (j).depthLp;
+            high += (v - high) * highCoefficient;
+            coloured[c][j] = v + (v - high) * at (j).brightening + (lp2 - v) * at (j).darkening;
+        }
+        depthLp1[c] = lp1;
+        depthLp2[c] = lp2;
+        depthHigh[c] = high;
+
+        std::copy (coloured[c], coloured[c] + n, x[c]);
+        outputDiffusers[c].processBlock (x[c], n);
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        float o[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            o[c] = x[c][j];
+            if (at (j).shortMix > 0.0f)
+                o[c] += (coloured[c][j] - o[c]) * at (j).shortMix;
+            o[c] *= at (j).depthGain;
+        }
+        stereoSample (o, at (j), outL[j], outR[j]);
+    }
+}
+
 void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
                            bool pingPong) noexcept
 {
@@ -238,82 +391,63 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         return;
     }
 
-    const auto characterStep = (float) (1.0 / (0.03 * sr));
-    const auto pingPongStep = (float) (1.0 / (0.02 * sr));
-    const float pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
+    SampleSteps steps;
+    steps.character = (float) (1.0 / (0.03 * sr));
+    steps.pingPong = (float) (1.0 / (0.02 * sr));
+    steps.pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
+    steps.crossFullTaps = pingPong && !revisionAtLeast1;
     if (snapPingPong)
     {
-        pingPongAmount = pingPongTarget;
+        pingPongAmount = steps.pingPongTarget;
         snapPingPong = false;
     }
 
-    for (int i = 0; i < count; ++i)
+    const bool subBlocks = !perSampleReference && outputDiffusers[0].canProcessBlock (subBlockLength) &&
+                           outputDiffusers[1].canProcessBlock (subBlockLength);
+    if (!subBlocks)
     {
-        characterPosition = std::min (characterPosition + characterStep, 1.0f);
-
-        for (Smoothed* v : {&feedback, &on, &driveGain, &driveMix, &level, &width, &panL, &panR, &depthGain, &depthLp,
-                            &darkening, &brightening})
-            v->smooth (coefficient20ms);
-        freeze.smooth (coefficient30ms);
-        pitchMix.smooth (coefficient30ms);
-
-        shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
-
-        float in[2] = {cleanInput (inL[i]), cleanInput (inR[i])};
-
-        pingPongAmount = rampTowards (pingPongAmount, pingPongTarget, pingPongStep);
-        const float pp = pingPongAmount;
-        if (pp > 0.0f)
+        for (int i = 0; i < count; ++i)
         {
-            const float mono = monoInput ? in[0] : (in[0] + in[1]) / 2.0f;
-            in[0] += (mono - in[0]) * pp;
-            in[1] += (mono - in[1]) * pp;
+            float x[2];
+            loopSample<true> (inL[i], inR[i], steps, x);
+            outputSample (x, outputControls(), outL[i], outR[i]);
         }
+        return;
+    }
 
-        float swingTaps[2], fullTaps[2];
-        processLoops (in, swingTaps, fullTaps);
+    for (int start = 0; start < count; start += subBlockLength)
+    {
+        const int n = std::min (subBlockLength, count - start);
+        float x[2][subBlockLength];
+        const auto run = [&] (auto loop)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                float sample[2];
+                loop (inL[start + j], inR[start + j], sample);
+                x[0][j] = sample[0];
+                x[1][j] = sample[1];
+            }
+        };
 
-        float x[2];
-        if (pp > 0.0f)
+        if (smoothersRest())
         {
-            x[0] = swingTaps[0] + (1.0f - pp) * fullTaps[0];
-            x[1] = (1.0f - pp) * swingTaps[1] + fullTaps[1];
-        }
-        else if (pingPong && !revisionAtLeast1)
-        {
-            // Older states cross only the full-tap echoes.
-            x[0] = swingTaps[0] + fullTaps[1];
-            x[1] = swingTaps[1] + fullTaps[0];
+            // Every smoothed value rests: nothing to move, one set of output controls.
+            run ([&] (float l, float r, float (&sample)[2]) { loopSample<false> (l, r, steps, sample); });
+            const OutputControls controls = outputControls();
+            outputBlock<true> (x, &controls, outL + start, outR + start, n);
         }
         else
         {
-            x[0] = swingTaps[0] + fullTaps[0];
-            x[1] = swingTaps[1] + fullTaps[1];
+            OutputControls controls[subBlockLength];
+            int j = 0;
+            run (
+                [&] (float l, float r, float (&sample)[2])
+                {
+                    loopSample<true> (l, r, steps, sample);
+                    controls[j++] = outputControls();
+                });
+            outputBlock<false> (x, controls, outL + start, outR + start, n);
         }
-
-        float o[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            const float lpCoefficient = depthLp.current;
-            depthLp1[c] += (x[c] - depthLp1[c]) * lpCoefficient;
-            depthLp2[c] += (depthLp1[c] - depthLp2[c]) * lpCoefficient;
-            depthHigh[c] += (x[c] - depthHigh[c]) * coefficient8k;
-            const float coloured =
-                x[c] + (x[c] - depthHigh[c]) * brightening.current + (depthLp2[c] - x[c]) * darkening.current;
-
-            o[c] = outputDiffusers[c].process (coloured);
-            if (shortCurrent > 0.0f)
-                o[c] += (coloured - o[c]) * shortCurrent;
-            o[c] *= depthGain.current;
-        }
-
-        const float mid = (o[0] + o[1]) / 2.0f;
-        const float side = (o[0] - o[1]) / 2.0f * width.current;
-        const float gain = level.current * on.current;
-        outL[i] = (mid + side) * panL.current * gain;
-        outR[i] = (mid - side) * panR.current * gain;
-
-        const float peak = std::max (std::abs (outL[i]), std::abs (outR[i]));
-        follower += (peak - follower) * (peak > follower ? followerAttack : followerRelease);
     }
 }

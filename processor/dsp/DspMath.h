@@ -235,6 +235,14 @@ struct SmoothedFloat
     float current = 0.0f;
 
     void smooth (float coefficient) noexcept { current += (target - current) * coefficient; }
+
+    /** True when smooth() would leave the current value's bits as they are:
+        the value rests, and stays so while its target and coefficient do. */
+    bool restsUnder (float coefficient) const noexcept
+    {
+        const float next = current + (target - current) * coefficient;
+        return std::memcmp (&next, &current, sizeof next) == 0;
+    }
     void snap() noexcept { current = target; }
 };
 } // namespace dspmath

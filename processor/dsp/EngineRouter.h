@@ -62,6 +62,14 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** Runs both engines sample by sample, every stage in turn, instead of in
+        sub-blocks. The output is the same bit for bit; the tests compare the two. */
+    void setPerSampleReference (bool force) noexcept
+    {
+        engineA.setPerSampleReference (force);
+        engineB.setPerSampleReference (force);
+    }
+
     const DelayEngine& getEngineA() const noexcept { return engineA; }
     const DelayEngine& getEngineB() const noexcept { return engineB; }
 

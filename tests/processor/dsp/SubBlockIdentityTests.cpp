@@ -1,0 +1,154 @@
+#include "processor/dsp/EngineRouter.h"
+#include "tests/processor/dsp/RouterTestSupport.h"
+#include "tests/support/RouterConfigs.h"
+#include "tools/plugin_host/PinkNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The engines run their stages over sub-blocks where the loop allows it and
+// sample by sample where it does not. Both orders must give the same bits:
+// every configuration is rendered both ways at every call size and compared.
+
+namespace
+{
+using pendrel::configs::Config;
+using pendrel::configs::ConfigId;
+
+constexpr double renderSeconds = 1.0;
+constexpr uint32_t inputSeed = 29u;
+constexpr int callSizes[] = {1, 17, 512, 4096};
+
+/** Short times around the short-delay threshold, both time-change modes,
+    freeze, reverse, pitch and the routing modes switched inside calls. */
+void applyShortSweep (Config& c, int64_t clock, double sampleRate)
+{
+    constexpr float timesMs[] = {4.0f, 12.0f, 30.0f, 45.0f, 70.0f, 140.0f};
+    const auto every = [&] (double seconds) { return clock / std::max<int64_t> (1, (int64_t) (seconds * sampleRate)); };
+
+    int index = 0;
+    for (auto* engine : {&c.a, &c.b})
+    {
+        engine->sync = false;
+        engine->timeMs = timesMs[(every (0.023) + index) % 6];
+        engine->timeMode = (int32_t) ((every (0.047) + index) % 2);
+        engine->reverse = (every (0.037) + index) % 3 == 0;
+        engine->pitchSemitones = (every (0.029) + index) % 2 == 0 ? 5.0f - 9.0f * (float) index : 0.0f;
+        engine->pitchMode = index;
+        engine->diffuse = 0.5f;
+        engine->feedback = 0.9f;
+        ++index;
+    }
+    c.global.freeze = every (0.053) % 4 == 3;
+    c.global.routing = (int32_t) (every (0.071) % 4);
+}
+
+enum class Script
+{
+    none,
+    transient,
+    shortSweep
+};
+
+struct Case
+{
+    std::string name;
+    ConfigId id;
+    Script script;
+    double sampleRate;
+};
+
+std::vector<float> render (const Case& c, int callSize, bool reference, std::vector<float>& right)
+{
+    auto router = pendrel::test::makeRouter (c.sampleRate, callSize);
+    router->setPerSampleReference (reference);
+
+    Config config = pendrel::configs::makeConfig (c.id);
+    config.global.tempoBpm = 120.0;
+
+    const auto length = (size_t) (renderSeconds * c.sampleRate);
+    const bool silent = c.id == ConfigId::factorySilent;
+    std::vector<float> left =
+        silent ? std::vector<float> (length, 0.0f) : pendrel::noise::pink (length, inputSeed, 0.25f);
+    right = silent ? std::vector<float> (length, 0.0f)
+                   : pendrel::noise::pink (length, pendrel::noise::rightChannelSeed (inputSeed), 0.25f);
+
+    dspmath::DenormalGuard noDenormals;
+    for (size_t start = 0; start < length; start += (size_t) callSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) callSize, length - start);
+        if (c.script == Script::transient)
+            pendrel::configs::applyTransientScript (config, (int64_t) start, c.sampleRate);
+        else if (c.script == Script::shortSweep)
+            applyShortSweep (config, (int64_t) start, c.sampleRate);
+        router->update (config.a, config.b, config.global);
+        router->process (left.data() + start, right.data() + start, n);
+    }
+    return left;
+}
+
+/** The first sample whose bits differ, or -1. */
+long firstDifference (const std::vector<float>& x, const std::vector<float>& y)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::memcmp (&x[i], &y[i], sizeof (float)) != 0)
+            return (long) i;
+    return x.size() == y.size() ? -1 : (long) std::min (x.size(), y.size());
+}
+
+std::vector<Case> cases()
+{
+    const struct
+    {
+        const char* name;
+        ConfigId id;
+        Script script;
+    } configs[] = {
+        {"C0", ConfigId::factorySilent, Script::none},
+        {"C1", ConfigId::clean, Script::none},
+        {"C2", ConfigId::factoryNoise, Script::none},
+        {"C3", ConfigId::sustainedWorst, Script::none},
+        {"C4", ConfigId::transientWorst, Script::transient},
+        {"C6short", ConfigId::cleanShort, Script::none},
+        {"ShortSweep", ConfigId::factoryNoise, Script::shortSweep},
+    };
+    const struct
+    {
+        const char* name;
+        double rate;
+    } rates[] = {{"44k1", 44100.0}, {"48k", 48000.0}, {"96k", 96000.0}};
+
+    std::vector<Case> all;
+    for (const auto& config : configs)
+        for (const auto& rate : rates)
+            all.push_back ({std::string (config.name) + "_" + rate.name, config.id, config.script, rate.rate});
+    return all;
+}
+} // namespace
+
+class SubBlockIdentity : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (SubBlockIdentity, MatchesThePerSampleReferenceAtEveryCallSize)
+{
+    const auto& c = GetParam();
+    for (const int callSize : callSizes)
+    {
+        std::vector<float> referenceRight, fastRight;
+        const auto referenceLeft = render (c, callSize, true, referenceRight);
+        const auto fastLeft = render (c, callSize, false, fastRight);
+
+        EXPECT_EQ (firstDifference (referenceLeft, fastLeft), -1) << c.name << ", calls of " << callSize << ", left";
+        EXPECT_EQ (firstDifference (referenceRight, fastRight), -1) << c.name << ", calls of " << callSize << ", right";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Configurations, SubBlockIdentity, ::testing::ValuesIn (cases()),
+                          [] (const auto& caseInfo) { return caseInfo.param.name; });
