@@ -4,6 +4,7 @@
 #include "editor/face/Accent.h"
 #include "editor/face/EngineColumn.h"
 #include "editor/face/ProductArt.h"
+#include "editor/face/ValueText.h"
 #include "family/art/ArtDrawing.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
@@ -19,11 +20,6 @@ const Feel percentFeel{1, 5.0, 1.0, 0.0, 0.1, 0.0, 0.15, 0.0, 0.0, true};
 const Feel outputFeel{1, 0.5, 0.1, 0.0, 0.1, 1.0, 0.15, 0.0, 0.35, true};
 const Feel nudgeFeel{1, 1.0, 0.1, 0.0, 0.1, 0.0, 0.15, 0.0, 0.0, true};
 const Feel envelopeFeel{2, 1.1, 1.02, 1.0, 0.1, 0.0, 0.15, 0.0, 0.0, true};
-
-juce::String oneDecimal (double v, const char* unit)
-{
-    return juce::String (v, 1) + unit;
-}
 } // namespace
 
 //==============================================================================
@@ -91,39 +87,30 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     addAndMakeVisible (*routingWords);
 
     auto dash = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
-    makeKnob (
-        mixKnob, "mix", "Mix", 22.0, percentFeel, [] (double v) { return oneDecimal (v, " %"); },
-        dash ("Mix \xe2\x80\x94 dry is preserved to 50 %, wet reaches unity from 50 % (send-friendly). "
-              "Double-click resets"));
-    makeKnob (
-        widthKnob, "globalWidth", "Width", 100.0, percentFeel, [] (double v) { return oneDecimal (v, " %"); },
-        dash ("Width \xe2\x80\x94 stereo width of the whole output, dry and wet; 0\xe2\x80\x93"
-              "200 %. Double-click resets"));
-    makeKnob (
-        outputKnob, "outTrim", "Output", 0.0, outputFeel, [] (double v) { return oneDecimal (v, " dB"); },
-        dash ("Output \xe2\x80\x94 final trim after the mix; \xc2\xb1"
-              "24 dB. Double-click resets"));
-    makeKnob (
-        swingKnob, "swing", "Swing", 50.0, percentFeel, [] (double v) { return oneDecimal (v, " %"); },
-        dash ("Swing \xe2\x80\x94 shuffles synced repeats; 50 % straight, 66.7 % triplet feel. "
-              "Double-click resets"));
-    makeKnob (
-        nudgeKnob, "nudge", "Nudge", 0.0, nudgeFeel, [] (double v) { return oneDecimal (v, " ms"); },
-        dash ("Nudge \xe2\x80\x94 every repeat ahead of (-) or behind (+) the pocket; \xc2\xb1"
-              "30 ms. Double-click resets"));
-    makeKnob (
-        duckKnob, "duckAmount", "Duck", 0.0, percentFeel, [] (double v) { return oneDecimal (v, " %"); },
-        dash ("Duck \xe2\x80\x94 how far repeats dip under the dry signal; 0\xe2\x80\x93"
-              "100 %. Double-click resets"));
-    makeKnob (
-        attackKnob, "duckAttack", "Attack", 5.0, envelopeFeel, [] (double v) { return oneDecimal (v, " ms"); },
-        dash ("Duck attack \xe2\x80\x94 how fast the dip clamps on when the dry hits; 0.1\xe2\x80\x93"
-              "100 ms. Double-click resets"));
-    makeKnob (
-        releaseKnob, "duckRelease", "Release", 250.0, envelopeFeel,
-        [] (double v) { return juce::String (juce::roundToInt (v)) + " ms"; },
-        dash ("Duck release \xe2\x80\x94 how fast repeats bloom back after the dry drops; 20\xe2\x80\x93"
-              "2000 ms. Double-click resets"));
+    makeKnob (mixKnob, "mix", "Mix", 22.0, percentFeel, tvn::face::percentText,
+              dash ("Mix \xe2\x80\x94 dry is preserved to 50 %, wet reaches unity from 50 % (send-friendly). "
+                    "Double-click resets"));
+    makeKnob (widthKnob, "globalWidth", "Width", 100.0, percentFeel, tvn::face::percentText,
+              dash ("Width \xe2\x80\x94 stereo width of the whole output, dry and wet; 0\xe2\x80\x93"
+                    "200 %. Double-click resets"));
+    makeKnob (outputKnob, "outTrim", "Output", 0.0, outputFeel, tvn::face::decibelText,
+              dash ("Output \xe2\x80\x94 final trim after the mix; \xc2\xb1"
+                    "24 dB. Double-click resets"));
+    makeKnob (swingKnob, "swing", "Swing", 50.0, percentFeel, tvn::face::percentText,
+              dash ("Swing \xe2\x80\x94 shuffles synced repeats; 50 % straight, 66.7 % triplet feel. "
+                    "Double-click resets"));
+    makeKnob (nudgeKnob, "nudge", "Nudge", 0.0, nudgeFeel, tvn::face::millisecondText,
+              dash ("Nudge \xe2\x80\x94 every repeat ahead of (-) or behind (+) the pocket; \xc2\xb1"
+                    "30 ms. Double-click resets"));
+    makeKnob (duckKnob, "duckAmount", "Duck", 0.0, percentFeel, tvn::face::percentText,
+              dash ("Duck \xe2\x80\x94 how far repeats dip under the dry signal; 0\xe2\x80\x93"
+                    "100 %. Double-click resets"));
+    makeKnob (attackKnob, "duckAttack", "Attack", 5.0, envelopeFeel, tvn::face::millisecondText,
+              dash ("Duck attack \xe2\x80\x94 how fast the dip clamps on when the dry hits; 0.1\xe2\x80\x93"
+                    "100 ms. Double-click resets"));
+    makeKnob (releaseKnob, "duckRelease", "Release", 250.0, envelopeFeel, tvn::face::wholeMillisecondText,
+              dash ("Duck release \xe2\x80\x94 how fast repeats bloom back after the dry drops; 20\xe2\x80\x93"
+                    "2000 ms. Double-click resets"));
 
     buildKeyBay (accent);
 
