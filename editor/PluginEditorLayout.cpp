@@ -3,7 +3,7 @@
 #include "editor/EngineTab.h"
 #include "editor/PluginEditor.h"
 #include "editor/face/Accent.h"
-#include "editor/face/EngineColumn.h"
+#include "editor/EngineColumn.h"
 #include "editor/face/ProductArt.h"
 #include "family/art/ArtDrawing.h"
 #include "toolkit/ui/ShortcutSheet.h"
@@ -137,9 +137,9 @@ void TolvaneDelayAudioProcessorEditor::prepareArt()
         column->feedbackKnob->prepareKnob();
         for (auto& knob : column->knobs)
             knob->prepareKnob();
-        if (column->depthRail.laidOut)
+        if (column->depthRail->placed)
         {
-            const double railScale = (double) column->depthRail.artScale * column->depthRail.layoutScale;
+            const double railScale = (double) k * column->depthRail->scale;
             tvn::face::prepareArt ("fader_cap", railScale);
             tvn::face::prepareArt ("fader_light", railScale);
         }
@@ -151,8 +151,15 @@ void TolvaneDelayAudioProcessorEditor::prepareArt()
 //==============================================================================
 juce::Colour TolvaneDelayAudioProcessorEditor::selectedEngineAccent() const
 {
-    return tvn::face::characterAccent (
-        tvn::face::machineCharacter (characterValues[juce::jlimit (0, 1, stage.selectedLane)]));
+    const int engine = juce::jlimit (0, 1, stage.selectedLane);
+    int index = lastCharacter[engine];
+    if (index < 0)
+    {
+        const auto* raw = characterValues[engine];
+        jassert (raw != nullptr);
+        index = raw != nullptr ? tvn::face::characterIndex (raw->load (std::memory_order_relaxed)) : 0;
+    }
+    return tvn::face::characterAccent (juce::jlimit (0, 3, index));
 }
 
 void TolvaneDelayAudioProcessorEditor::updateAccent (bool animate)
