@@ -75,9 +75,10 @@ bool columnScene (TolvaneDelayAudioProcessorEditor& editor, const juce::String& 
                         TolvaneDelayAudioProcessorEditor::designHeight * scale);
         settle (editor);
         const auto area = editor.columns[0]->getBounds().getUnion (editor.tabs[0]->getBounds());
-        ok = writePng (editor.createComponentSnapshot (area, true, 1.0f),
-                       juce::File::getCurrentWorkingDirectory().getChildFile (name + "-" + juce::String (scale) + "x.png"))
-             && ok;
+        ok = writePng (
+                 editor.createComponentSnapshot (area, true, 1.0f),
+                 juce::File::getCurrentWorkingDirectory().getChildFile (name + "-" + juce::String (scale) + "x.png")) &&
+             ok;
     }
     editor.setSize (TolvaneDelayAudioProcessorEditor::designWidth, TolvaneDelayAudioProcessorEditor::designHeight);
     return ok;
