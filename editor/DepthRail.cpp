@@ -365,7 +365,7 @@ void DepthRail::paintUnplaced (juce::Graphics& g)
                                              false));
     g.fillRoundedRectangle (30.0f, y0 - 1.6f, L, 3.2f, 1.6f);
 
-    // Ticks crowd toward the back, as distances do.
+    // The ticks spread out toward the back.
     constexpr int ticks = 7;
     constexpr float tickCurve = 1.35f;
     g.setColour (juce::Colour (0xff272c35).withAlpha ((juce::uint8) 0xe6));

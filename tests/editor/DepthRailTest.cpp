@@ -234,3 +234,34 @@ TEST_F (DepthRailTest, TheCapTakesTheLargeMastersOnlyAboveRatio2001AndNeverLight
     EXPECT_EQ (checksum (store.master (*set, "fader_cap", 0)), masterBefore);
 }
 } // namespace
+
+namespace
+{
+TEST_F (DepthRailTest, AnOwnerHookThatDeletesTheRailIsSurvived)
+{
+    using Action = std::function<void (DepthRail&)>;
+    const Action actions[] = {
+        [] (DepthRail& r) {
+            r.mouseDown (MouseEvents (r).press ({40, 70}, mods::left));
+        },
+        [] (DepthRail& r) {
+            r.mouseDown (MouseEvents (r).press ({40, 70}, mods::right));
+        },
+        [] (DepthRail& r) {
+            r.mouseDoubleClick (MouseEvents (r).press ({40, 70}, mods::left, 2));
+        },
+        [] (DepthRail& r) {
+            r.mouseWheelMove (MouseEvents (r).at ({40, 70}, mods::none), pendrel::test::wheelNotch (1));
+        },
+        [] (DepthRail& r) { (void) r.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)); },
+    };
+    for (const auto& act : actions)
+    {
+        rail->onEditStart = [this] { rail.reset(); };
+        act (*rail);
+        EXPECT_EQ (rail, nullptr);
+        SetUp();
+    }
+    EXPECT_EQ (value(), 25.0f);
+}
+} // namespace

@@ -290,3 +290,40 @@ TEST_F (TimeBlockTest, DoubleClickResetsTheTargetAsOneNamedStep)
     EXPECT_NEAR (value ("a_time"), 500.0f, 0.01f);
 }
 } // namespace
+
+namespace
+{
+TEST_F (TimeBlockTest, AnOwnerHookThatDeletesTheBlockIsSurvived)
+{
+    using Action = std::function<void (TimeBlock&)>;
+    const Action actions[] = {
+        [] (TimeBlock& b) {
+            b.mouseDown (MouseEvents (b).press ({60, 55}, mods::left));
+        },
+        [] (TimeBlock& b) {
+            b.mouseDown (MouseEvents (b).press ({60, 55}, mods::right));
+        },
+        [] (TimeBlock& b) {
+            b.mouseWheelMove (MouseEvents (b).at ({60, 55}, mods::none), pendrel::test::wheelNotch (1));
+        },
+        [] (TimeBlock& b) {
+            b.mouseDoubleClick (MouseEvents (b).press ({60, 55}, mods::left, 2));
+        },
+        [] (TimeBlock& b) { b.openExact(); },
+        [] (TimeBlock& b) { b.chooseDivision (3); },
+        [] (TimeBlock& b) { b.tap(); },
+        [] (TimeBlock& b) { b.syncKey.onClick(); },
+        [] (TimeBlock& b) { b.timeModeWord->setIndex (1); },
+    };
+    for (const auto& act : actions)
+    {
+        block->onEditStart = [this] { block.reset(); };
+        act (*block);
+        EXPECT_EQ (block, nullptr);
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+        SetUp();
+    }
+    EXPECT_EQ (value ("a_division"), 13.0f);
+    EXPECT_EQ (value ("a_timeMode"), 0.0f);
+}
+} // namespace
