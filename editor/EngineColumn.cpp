@@ -1,5 +1,7 @@
 #include "editor/EngineColumn.h"
 
+#include "editor/RawValue.h"
+
 #include "editor/face/Accent.h"
 #include "editor/face/ControlMenu.h"
 #include "editor/face/ProductArt.h"
@@ -77,15 +79,6 @@ std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const j
     return raw;
 }
 
-/** A raw value, or the parameter's default when the pointer is missing. */
-float readRaw (const std::atomic<float>* raw, juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    if (raw != nullptr)
-        return raw->load (std::memory_order_relaxed);
-    if (auto* parameter = state.getParameter (id))
-        return parameter->convertFrom0to1 (parameter->getDefaultValue());
-    return 0.0f;
-}
 } // namespace
 
 //==============================================================================
@@ -279,8 +272,8 @@ bool EngineColumn::updateControls()
     juce::Component::SafePointer<EngineColumn> self (this);
     auto& meters = processor.router.meters;
     const float shortMode = (engine == 0 ? meters.shortModeA : meters.shortModeB).load (std::memory_order_relaxed);
-    const bool filterOn = readRaw (rawFilterType, processor.parameters, prefix + "filterType") > 0.5f;
-    const bool midSide = juce::roundToInt (readRaw (rawRouting, processor.parameters, "routing")) == 3;
+    const bool filterOn = tvn::face::rawOrDefault (rawFilterType, processor.parameters, prefix + "filterType") > 0.5f;
+    const bool midSide = juce::roundToInt (tvn::face::rawOrDefault (rawRouting, processor.parameters, "routing")) == 3;
 
     const std::pair<int, bool> states[] = {{diffuseRow, !(shortMode > 0.5f)},
                                            {freqRow, filterOn},

@@ -1,5 +1,7 @@
 #include "editor/EngineTab.h"
 
+#include "editor/RawValue.h"
+
 #include "editor/face/Accent.h"
 #include "editor/face/ControlMenu.h"
 #include "editor/face/ProductArt.h"
@@ -84,12 +86,7 @@ bool TolvaneDelayAudioProcessorEditor::EngineTab::inLampZone (juce::Point<float>
 
 float TolvaneDelayAudioProcessorEditor::EngineTab::raw (const char* suffix) const
 {
-    const auto id = prefix + suffix;
-    if (auto* value = editor.processor.parameters.getRawParameterValue (id))
-        return value->load (std::memory_order_relaxed);
-    jassertfalse;
-    auto* parameter = editor.processor.parameters.getParameter (id);
-    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+    return tvn::face::rawOrDefault (editor.processor.parameters, prefix + suffix);
 }
 
 void TolvaneDelayAudioProcessorEditor::EngineTab::onLampParameter (float value)

@@ -2,6 +2,7 @@
 
 #include "editor/EngineTab.h"
 #include "editor/PluginEditor.h"
+#include "editor/RawValue.h"
 #include "editor/face/Accent.h"
 #include "editor/EngineColumn.h"
 #include "editor/face/ProductArt.h"
@@ -155,9 +156,8 @@ juce::Colour TolvaneDelayAudioProcessorEditor::selectedEngineAccent() const
     int index = lastCharacter[engine];
     if (index < 0)
     {
-        const auto* raw = characterValues[engine];
-        jassert (raw != nullptr);
-        index = raw != nullptr ? tvn::face::characterIndex (raw->load (std::memory_order_relaxed)) : 0;
+        index = tvn::face::characterIndex (tvn::face::rawOrDefault (characterValues[engine], processor.parameters,
+                                                                    engine == 0 ? "a_character" : "b_character"));
     }
     return tvn::face::characterAccent (juce::jlimit (0, 3, index));
 }
