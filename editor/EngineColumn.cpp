@@ -79,6 +79,11 @@ std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const j
     return raw;
 }
 
+/** Until the editor's first tick gives the engine's own accent. */
+ostrel::family::Theme firstTheme()
+{
+    return ostrel::family::Theme (juce::Colour (0xffffa94du));
+}
 } // namespace
 
 //==============================================================================
@@ -86,10 +91,10 @@ EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     : processor (p)
     , engine (e)
     , prefix (e == 0 ? "a_" : "b_")
-    , noiseKey ("Noise", ostrel::family::Theme (juce::Colour (0xffffa94du)), tvn::face::productSet, "noise", true)
-    , reverseKey ("Reverse", ostrel::family::Theme (juce::Colour (0xffffa94du)), tvn::face::productSet, "rev", true)
+    , noiseKey ("Noise", firstTheme(), tvn::face::productSet, "noise", true)
+    , reverseKey ("Reverse", firstTheme(), tvn::face::productSet, "rev", true)
     , timeBlock (p, e)
-    , machineBay (ostrel::family::Theme (juce::Colour (0xffffa94du)), tvn::face::productSet, "machine",
+    , machineBay (firstTheme(), tvn::face::productSet, "machine",
                   juce::StringArray{"Studio", "Tape", "Bucket", "Ghost"}, ostrel::family::KeyBay::single)
 {
     setLookAndFeel (&look);
