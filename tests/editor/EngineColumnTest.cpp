@@ -157,9 +157,16 @@ TEST_F (EditorFixture, RoutingFilterAndShortDelaysDisableTheirKnobs)
     EXPECT_FALSE (enabled (a, EngineColumn::resRow));
     // Closed, not applied.
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("a_filterFreq")->load(), 2000.0f);
+
+    // A column that goes out of sight drops its entries too.
+    auto& age = *a.knobs[EngineColumn::ageRow];
+    age.readout.beginEdit();
+    ASSERT_TRUE (age.readout.isEditing());
+    a.setVisible (false);
+    EXPECT_FALSE (age.readout.isEditing());
 }
 
-TEST_F (EditorFixture, EveryColumnKeyOffersControllerLearnForItsOwnParameter)
+TEST_F (EditorFixture, EveryColumnKeyAndTheTabOfferControllerLearnForTheirOwnParameter)
 {
     showOnDesktop();
     // A popup closes itself while no window of the program has the keyboard focus.
@@ -172,6 +179,8 @@ TEST_F (EditorFixture, EveryColumnKeyOffersControllerLearnForItsOwnParameter)
                                                                 {&column.reverseKey, "a_reverse"}};
     for (auto& cap : column.machineBay.caps)
         keys.emplace_back (cap.get(), "a_character");
+    // The engine tab stands for the engine's on switch.
+    keys.emplace_back (editor->tabs[0].get(), "a_on");
 
     for (auto& [key, id] : keys)
     {
