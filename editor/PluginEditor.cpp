@@ -2,7 +2,7 @@
 
 #include "editor/EngineTab.h"
 #include "editor/face/Accent.h"
-#include "editor/face/EngineColumn.h"
+#include "editor/EngineColumn.h"
 #include "editor/face/ProductArt.h"
 #include "editor/face/ValueText.h"
 #include "family/art/ArtDrawing.h"
@@ -278,7 +278,7 @@ void TolvaneDelayAudioProcessorEditor::closeLaneEntries (int lane)
         return;
     column->timeBlock.closeEntry();
     if (column != nullptr)
-        column->depthRail.closeEntry();
+        column->depthRail->closeEntry();
     if (column != nullptr)
         column->feedbackKnob->closeEntry();
 }
@@ -335,12 +335,14 @@ void TolvaneDelayAudioProcessorEditor::selectEngine (int engine)
 
 void TolvaneDelayAudioProcessorEditor::updateEngineVisibility()
 {
+    const int selected = juce::jlimit (0, 1, stage.selectedLane);
     for (size_t i = 0; i < columns.size(); ++i)
+    {
         if (columns[i] != nullptr)
-            columns[i]->setVisible ((int) i == stage.selectedLane);
-    for (auto& tab : tabs)
-        if (tab != nullptr)
-            tab->repaint();
+            columns[i]->setVisible ((int) i == selected);
+        if (tabs[i] != nullptr)
+            tabs[i]->repaint();
+    }
 }
 
 void TolvaneDelayAudioProcessorEditor::refreshPresetDisplay()

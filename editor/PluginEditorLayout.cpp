@@ -2,8 +2,9 @@
 
 #include "editor/EngineTab.h"
 #include "editor/PluginEditor.h"
+#include "editor/RawValue.h"
 #include "editor/face/Accent.h"
-#include "editor/face/EngineColumn.h"
+#include "editor/EngineColumn.h"
 #include "editor/face/ProductArt.h"
 #include "family/art/ArtDrawing.h"
 #include "toolkit/ui/ShortcutSheet.h"
@@ -137,9 +138,9 @@ void TolvaneDelayAudioProcessorEditor::prepareArt()
         column->feedbackKnob->prepareKnob();
         for (auto& knob : column->knobs)
             knob->prepareKnob();
-        if (column->depthRail.laidOut)
+        if (column->depthRail->placed)
         {
-            const double railScale = (double) column->depthRail.artScale * column->depthRail.layoutScale;
+            const double railScale = (double) k * column->depthRail->scale;
             tvn::face::prepareArt ("fader_cap", railScale);
             tvn::face::prepareArt ("fader_light", railScale);
         }
@@ -151,8 +152,14 @@ void TolvaneDelayAudioProcessorEditor::prepareArt()
 //==============================================================================
 juce::Colour TolvaneDelayAudioProcessorEditor::selectedEngineAccent() const
 {
-    return tvn::face::characterAccent (
-        tvn::face::machineCharacter (characterValues[juce::jlimit (0, 1, stage.selectedLane)]));
+    const int engine = juce::jlimit (0, 1, stage.selectedLane);
+    int index = lastCharacter[engine];
+    if (index < 0)
+    {
+        index = tvn::face::characterIndex (tvn::face::rawOrDefault (characterValues[engine], processor.parameters,
+                                                                    engine == 0 ? "a_character" : "b_character"));
+    }
+    return tvn::face::characterAccent (juce::jlimit (0, 3, index));
 }
 
 void TolvaneDelayAudioProcessorEditor::updateAccent (bool animate)

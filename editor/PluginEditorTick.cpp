@@ -4,7 +4,7 @@
 #include "editor/EngineTab.h"
 #include "editor/PluginEditor.h"
 #include "editor/face/Accent.h"
-#include "editor/face/EngineColumn.h"
+#include "editor/EngineColumn.h"
 #include "processor/PluginProcessor.h"
 
 void TolvaneDelayAudioProcessorEditor::onVBlank (double t)
@@ -70,7 +70,7 @@ void TolvaneDelayAudioProcessorEditor::tick (float dtMs)
     {
         juce::Component::SafePointer<EngineColumn> column (owned.get());
         if (column != nullptr)
-            column->depthRail.glide();
+            column->depthRail->glide();
         if (column != nullptr)
             column->timeBlock.refresh();
         if (column != nullptr && column->updateControls())

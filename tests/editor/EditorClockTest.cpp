@@ -153,7 +153,7 @@ TEST_F (EditorFixture, ACharacterChangeOnTheHiddenEngineMovesOnlyItsColumnAndTab
     EXPECT_FALSE (editor->columns[0]->accentFade.isFading());
     EXPECT_FALSE (editor->accentFade.isFading());
     EXPECT_EQ (editor->look.getAccent(), accentA);
-    EXPECT_EQ (editor->tabs[1]->summary, "Bucket");
+    EXPECT_EQ (editor->tabs[1]->characterName, "Bucket");
 
     // Later changes fade where they are seen: on the selected engine's column and the editor.
     setRaw ("a_character", 3.0f);

@@ -2,7 +2,7 @@
 
 #include "editor/EngineTab.h"
 #include "editor/PluginEditor.h"
-#include "editor/face/EngineColumn.h"
+#include "editor/EngineColumn.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/TestSupport.h"
 

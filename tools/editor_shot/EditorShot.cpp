@@ -1,6 +1,8 @@
 // Pictures of the editor: snapshots at several display scales and the editor on a window of
 // its own after its art has baked, for a reviewer to compare with the design.
 
+#include "editor/EngineColumn.h"
+#include "editor/EngineTab.h"
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
@@ -43,6 +45,43 @@ struct FreshHome
 void run (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+void setValue (TolvaneDelayAudioProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** Lets the editor's ticks take the parameters in and the art bake. */
+void settle (TolvaneDelayAudioProcessorEditor& editor)
+{
+    for (int i = 0; i < 30; ++i)
+    {
+        editor.tick (16.0f);
+        run (20);
+        ostrel::family::art::Store::getInstance().waitForPoolIdle (20);
+    }
+    run (200);
+}
+
+/** One engine column's scene on the window, at layout scales 1 and 2. */
+bool columnScene (TolvaneDelayAudioProcessorEditor& editor, const juce::String& name)
+{
+    bool ok = true;
+    for (const int scale : {1, 2})
+    {
+        editor.setSize (TolvaneDelayAudioProcessorEditor::designWidth * scale,
+                        TolvaneDelayAudioProcessorEditor::designHeight * scale);
+        settle (editor);
+        const auto area = editor.columns[0]->getBounds().getUnion (editor.tabs[0]->getBounds());
+        ok = writePng (
+                 editor.createComponentSnapshot (area, true, 1.0f),
+                 juce::File::getCurrentWorkingDirectory().getChildFile (name + "-" + juce::String (scale) + "x.png")) &&
+             ok;
+    }
+    editor.setSize (TolvaneDelayAudioProcessorEditor::designWidth, TolvaneDelayAudioProcessorEditor::designHeight);
+    return ok;
 }
 } // namespace
 
@@ -90,6 +129,25 @@ int main (int argc, char** argv)
         ok = writePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
                        folder.getChildFile ("editor-window.png")) &&
              ok;
+
+        // The engine columns: A on Studio with its filter off in Mid/Side routing (pan and width
+        // disabled) while B is off; then B on Ghost with a low-pass filter (only pan disabled)
+        // while A is off.
+        const auto previous = juce::File::getCurrentWorkingDirectory();
+        folder.setAsCurrentWorkingDirectory();
+        setValue (processor, "routing", 3.0f);
+        setValue (processor, "a_character", 0.0f);
+        setValue (processor, "b_on", 0.0f);
+        ok = columnScene (*editor, "column-a") && ok;
+
+        setValue (processor, "b_on", 1.0f);
+        setValue (processor, "a_on", 0.0f);
+        setValue (processor, "b_character", 3.0f);
+        setValue (processor, "b_filterType", 1.0f);
+        editor->selectEngine (1);
+        ok = columnScene (*editor, "column-b") && ok;
+        previous.setAsCurrentWorkingDirectory();
+
         editor->removeFromDesktop();
         editor.reset();
     }
