@@ -166,10 +166,11 @@ TEST_F (PrecisionKnobTest, TypedValueIsOneUndoStepAndAPressDropsTypedText)
     EXPECT_FALSE (readout.isEditing());
     EXPECT_FLOAT_EQ (value ("mix"), 35.0f);
 
-    pendrel::test::pumpMessages (100); // the tree records the change on its timer
-    ASSERT_TRUE (processor.undoGuard.canUndo());
-    EXPECT_TRUE (processor.undoGuard.undo());
+    // The tree records the change on its timer, which a slow (sanitized, busy) run may reach late.
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return processor.undoGuard.canUndo(); }, 3000));
     pendrel::test::pumpMessages (50);
+    EXPECT_TRUE (processor.undoGuard.undo());
+    pendrel::test::pumpUntil ([&] { return juce::approximatelyEqual (value ("mix"), 22.0f); }, 3000);
     EXPECT_FLOAT_EQ (value ("mix"), 22.0f);
     EXPECT_FALSE (processor.undoGuard.canUndo()) << "the typed value took more than one undo step";
 
