@@ -86,7 +86,7 @@ TEST (FamilyHeaderLayout, ProductHeaderAtItsDesignWidth)
     const auto& a = keyNamed (l, "A");
     const auto& copy = keyNamed (l, "Copy");
     EXPECT_FLOAT_EQ (copy.right, undo.left - 24.0f);
-    // The group keeps its own spacing: A sits 70 units left of Copy as in the spec.
+    // The group keeps its own spacing: A sits 70 units left of Copy as the product's header Spec places it.
     EXPECT_FLOAT_EQ (copy.centre - a.centre, 70.0f);
     EXPECT_FLOAT_EQ (keyNamed (l, "B").centre - a.centre, 28.0f);
     ASSERT_EQ (l.separators.size(), 2u);
