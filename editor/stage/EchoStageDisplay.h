@@ -105,8 +105,9 @@ public:
         float headX = 0.0f, headY = 0.0f;                ///< head-node centre
         float tailX = 0.0f, tailY = 0.0f;                ///< centre of the last full repeat (written by painting)
         float headRadius = 0.0f;
-        float tailRadius = 0.0f;                                   ///< 0 or less: no tail drawn yet
-        bool laidOut = false;                                      ///< the node geometry is valid
+        float tailRadius = 0.0f;     ///< 0 or less: no tail drawn yet
+        bool laidOut = false;        ///< the node geometry is valid
+        int fullNodes = 0, dots = 0; ///< repeats the last paint drew as lamps and as faint dots
         std::array<const std::atomic<float>*, numRawValues> raw{}; ///< live values in their own units
         std::array<juce::RangedAudioParameter*, numLaneParameters> parameters{};
     };

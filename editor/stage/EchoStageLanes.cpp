@@ -119,9 +119,13 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
     lane.laidOut = false;
 
     if (lane.shownOn < 0.01f)
+    {
+        lane.fullNodes = lane.dots = 0;
         return;
+    }
 
     lane.tailRadius = 0.0f;
+    lane.fullNodes = lane.dots = 0;
 
     const auto u = uiScale;
     const auto geo = geometry();
@@ -203,11 +207,13 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         {
             g.setColour (railColour.withAlpha (juce::jmin (drive * depthBright * 2.0f, 1.0f) * 0.02f));
             g.fillEllipse (juce::Rectangle<float> (0.6f * size, 0.6f * size).withCentre ({x, y}));
+            ++lane.dots;
             continue;
         }
 
         const auto nb = juce::jlimit (0.0f, 1.0f, (gain * 0.75f + 0.3f) * depthBright * drive);
         const auto grab = l == 0 ? lane.grabGlow : 0.0f;
+        ++lane.fullNodes;
 
         if (l >= 1)
         {
