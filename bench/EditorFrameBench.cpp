@@ -6,6 +6,7 @@
 // window when a display exists (tools/bench.sh runs this on a virtual one); the paint goes into
 // an image either way.
 
+#include "bench/StageBench.h"
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
@@ -45,7 +46,8 @@ void pump (int ms)
 struct Audio
 {
     explicit Audio (TolvaneDelayAudioProcessor& p)
-        : processor (p), buffer (2, frameSamples)
+        : processor (p)
+        , buffer (2, frameSamples)
     {
         processor.prepareToPlay (sampleRate, frameSamples);
     }
@@ -64,16 +66,6 @@ struct Audio
     juce::MidiBuffer midi;
     std::minstd_rand random{12345};
 };
-
-void reportFrames (benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort (ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) ((double) ms.size() * 0.95))];
-    state.counters["max_ms"] = ms.back();
-}
 
 void editorFrame (benchmark::State& state)
 {
@@ -170,6 +162,8 @@ int main (int argc, char** argv)
         ->Iterations (20)
         ->UseManualTime()
         ->Unit (benchmark::kMillisecond);
+
+    registerStageBenchmarks();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

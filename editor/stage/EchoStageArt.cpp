@@ -31,6 +31,29 @@ juce::int64 bytesOf (const juce::Image& image)
     return (juce::int64) image.getWidth() * image.getHeight() * (image.getFormat() == juce::Image::RGB ? 3 : 4);
 }
 
+/** The smallest rectangle holding every pixel with any alpha. */
+juce::Rectangle<int> opaqueArea (const juce::Image& image)
+{
+    if (!image.isValid())
+        return {};
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int left = data.width, top = data.height, right = -1, bottom = -1;
+
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelColour (x, y).getAlpha() != 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+
+    return right < 0 ? juce::Rectangle<int>()
+                     : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
 /** Whether a pixel scale is one the bakes are made at exactly (1 ... 2). */
 bool bakedAtOwnScale (float scale)
 {
@@ -215,8 +238,11 @@ void EchoStageDisplay::bakeLamps (int laneIndex, int character)
     }
 
     for (int i = 0; i < lampSprites; ++i)
+    {
         installLease (lampLeases[(size_t) (laneIndex * lampSprites + i)], lane.lampImages[(size_t) i],
                       std::move (fresh[(size_t) i]));
+        lane.lampOpaque[(size_t) i] = opaqueArea (lane.lampImages[(size_t) i]);
+    }
 }
 
 //==============================================================================

@@ -97,13 +97,15 @@ public:
         bool synced = true;                              ///< time follows the host tempo
         int character = 1;                               ///< character the lamps were last asked for
         std::array<juce::Image, lampSprites> lampImages; ///< baked sprites; empty = not baked
-        int bakedCharacter = 0;                          ///< character the sprites were baked for
-        int bakedSize = 0;                               ///< sprite size they were baked at, px
-        juce::Colour colour{0xffffa94d};                 ///< lane colour by character
-        float hoverGlow = 0.0f;                          ///< 0 ... 1, hover highlight of the head node
-        float grabGlow = 0.0f;                           ///< 0 ... 1, highlight while the head node is dragged
-        float headX = 0.0f, headY = 0.0f;                ///< head-node centre
-        float tailX = 0.0f, tailY = 0.0f;                ///< centre of the last full repeat (written by painting)
+        /** Each sprite's pixels that are not fully transparent: drawing is clipped to them. */
+        std::array<juce::Rectangle<int>, lampSprites> lampOpaque;
+        int bakedCharacter = 0;           ///< character the sprites were baked for
+        int bakedSize = 0;                ///< sprite size they were baked at, px
+        juce::Colour colour{0xffffa94d};  ///< lane colour by character
+        float hoverGlow = 0.0f;           ///< 0 ... 1, hover highlight of the head node
+        float grabGlow = 0.0f;            ///< 0 ... 1, highlight while the head node is dragged
+        float headX = 0.0f, headY = 0.0f; ///< head-node centre
+        float tailX = 0.0f, tailY = 0.0f; ///< centre of the last full repeat (written by painting)
         float headRadius = 0.0f;
         float tailRadius = 0.0f;     ///< 0 or less: no tail drawn yet
         bool laidOut = false;        ///< the node geometry is valid
@@ -338,6 +340,8 @@ private:
     float snapY (float y) const noexcept;
 
     void paintLight (juce::Graphics& g);
+    /** The backdrop with the light already on it, for steady frames drawn 1:1; null otherwise. */
+    const juce::Image& steadyBackdrop();
     void paintDepthGrid (juce::Graphics& g, float scale);
     void paintBeatGrid (juce::Graphics& g);
     void paintRuler (juce::Graphics& g);
@@ -346,8 +350,8 @@ private:
     void paintLanes (juce::Graphics& g);
     void paintLane (juce::Graphics& g, int laneIndex);
     /** Draws a sprite over r, clipped off the meter strip when it reaches into it. */
-    void drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<float> r, float opacity,
-                     bool railClip, bool mirrored = false) const;
+    void drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<int> opaque,
+                     juce::Rectangle<float> r, float opacity, bool railClip, bool mirrored = false) const;
     void paintLaneLabel (juce::Graphics& g, int laneIndex);
     void paintReadout (juce::Graphics& g);
     /** The readout's fixed-size fonts (not scaled with the editor): names, values. */
@@ -407,6 +411,8 @@ private:
     juce::Image stageImage;
     juce::Rectangle<float> plotArea;
     juce::Image previousLight, light;
+    juce::Image composite, compositeStage, compositeLight;
+    float compositeLevel = -1.0f;
     juce::Colour accent{0xff6fd8ff};
     float accentBlend = 1.0f;
 

@@ -76,10 +76,11 @@ juce::Rectangle<float> EchoStageDisplay::laneLabelBounds (int laneIndex)
             8.0f * u};
 }
 
-void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<float> r,
-                                   float opacity, bool railClip, bool mirrored) const
+void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<int> opaque,
+                                   juce::Rectangle<float> r, float opacity, bool railClip, bool mirrored) const
 {
-    if (!sprite.isValid() || r.isEmpty() || g.getClipBounds().isEmpty())
+    // An opacity that rounds to no alpha at all draws nothing.
+    if (!sprite.isValid() || r.isEmpty() || opacity * 255.0f < 0.5f || opaque.isEmpty() || g.getClipBounds().isEmpty())
         return;
 
     const auto railStart = plotArea.getX() + 32.0f * uiScale;
@@ -99,6 +100,10 @@ void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite,
         const auto edge = (int) std::ceil (railStart);
         g.reduceClipRegion (edge, 0, getWidth() - edge, getHeight());
     }
+
+    // Only where the sprite has pixels (and one more for the filter's reach): the rest would
+    // blend nothing, and most of a lamp's square is empty.
+    g.reduceClipRegion (opaque.expanded (1).toFloat().transformedBy (transform).getSmallestIntegerContainer());
 
     g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
     g.drawImageTransformed (sprite, transform);
@@ -177,7 +182,8 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         const auto headX = juce::jlimit (juce::jmin (x0, x1), juce::jmax (x0, x1), x0 + lane.shownTimeMs * ppm);
 
         if (sprites[tail].isValid() && headX > railStart + 6.0f)
-            drawSprite (g, sprites[tail], {railStart, laneY - 1.3f, headX - railStart, 2.6f}, railStrength, false);
+            drawSprite (g, sprites[tail], lane.lampOpaque[tail], {railStart, laneY - 1.3f, headX - railStart, 2.6f},
+                        railStrength, false);
     }
 
     // Quiet repeats drift up towards the horizon.
@@ -226,10 +232,10 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         {
             const auto k = 1.0f - grab * 0.15f;
             drawSprite (
-                g, sprites[pool],
+                g, sprites[pool], lane.lampOpaque[pool],
                 juce::Rectangle<float> (2.7f * size * k, juce::jmax (0.64f * size * k, 5.0f)).withCentre ({x, laneY}),
                 juce::jmin (nb * 0.52f, 1.0f), true);
-            drawSprite (g, sprites[wire], {x - 2.2f * size, laneY - 1.6f, 4.4f * size, 3.2f},
+            drawSprite (g, sprites[wire], lane.lampOpaque[wire], {x - 2.2f * size, laneY - 1.6f, 4.4f * size, 3.2f},
                         juce::jmin ((grab * 0.2f + 0.5f) * nb, 1.0f), true);
         }
 
@@ -237,22 +243,25 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         const auto streakH = 0.68f * size;
 
         if (lane.reversed)
-            drawSprite (g, sprites[tail], {x, y - streakH / 2.0f, streak, streakH}, nb * 0.4f, true, true);
+            drawSprite (g, sprites[tail], lane.lampOpaque[tail], {x, y - streakH / 2.0f, streak, streakH}, nb * 0.4f,
+                        true, true);
         else
-            drawSprite (g, sprites[tail], {x - streak, y - streakH / 2.0f, streak, streakH}, nb * 0.4f, true);
+            drawSprite (g, sprites[tail], lane.lampOpaque[tail], {x - streak, y - streakH / 2.0f, streak, streakH},
+                        nb * 0.4f, true);
 
-        drawSprite (
-            g, sprites[flare], juce::Rectangle<float> ((grab * 1.5f + 4.4f) * size, 1.18f * size).withCentre ({x, y}),
-            juce::jmin ((grab * 0.16f + juce::jmin (lane.hitFlash * 0.85f + 0.45f, 1.0f) * 0.22f) * nb, 1.0f), true);
+        drawSprite (g, sprites[flare], lane.lampOpaque[flare],
+                    juce::Rectangle<float> ((grab * 1.5f + 4.4f) * size, 1.18f * size).withCentre ({x, y}),
+                    juce::jmin ((grab * 0.16f + juce::jmin (lane.hitFlash * 0.85f + 0.45f, 1.0f) * 0.22f) * nb, 1.0f),
+                    true);
 
         const auto w = juce::jlimit (0.0f, 1.0f, (nb * 0.7f + 0.3f) * depthBright * lane.shownOn * lightLevel);
         g.setColour (juce::Colour (StagePalette::ink).withAlpha (w));
         g.fillEllipse (juce::Rectangle<float> (1.32f * size, 1.32f * size).withCentre ({x, y}));
 
         const auto lamp = juce::Rectangle<float> (lampSide * size, lampSide * size).withCentre ({x, y});
-        drawSprite (g, sprites[lens], lamp, w, false);
-        drawSprite (g, sprites[core], lamp, juce::jmin ((grab * 0.3f + 1.0f) * nb, 1.0f), false);
-        drawSprite (g, sprites[top], lamp, w, false);
+        drawSprite (g, sprites[lens], lane.lampOpaque[lens], lamp, w, false);
+        drawSprite (g, sprites[core], lane.lampOpaque[core], lamp, juce::jmin ((grab * 0.3f + 1.0f) * nb, 1.0f), false);
+        drawSprite (g, sprites[top], lane.lampOpaque[top], lamp, w, false);
 
         if (shownFreeze > 0.3f)
         {
@@ -267,7 +276,8 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         const auto hx = lane.headX, hy = lane.headY, hs = lane.headRadius;
 
         if (lane.hoverGlow > 0.01f)
-            drawSprite (g, sprites[ring], juce::Rectangle<float> (lampSide * hs, lampSide * hs).withCentre ({hx, hy}),
+            drawSprite (g, sprites[ring], lane.lampOpaque[ring],
+                        juce::Rectangle<float> (lampSide * hs, lampSide * hs).withCentre ({hx, hy}),
                         juce::jmin ((lane.grabGlow * 0.2f + 0.8f) * lane.hoverGlow * juce::jmax (drive, 0.4f), 1.0f),
                         false);
 

@@ -4,6 +4,7 @@
 #include "editor/stage/StageArt.h"
 #include "family/art/Store.h"
 #include "toolkit/glass/ColourFade.h"
+#include "toolkit/ui/ApproxEqual.h"
 
 #include <cmath>
 
@@ -47,12 +48,17 @@ void EchoStageDisplay::paint (juce::Graphics& g)
     checkBake (s);
     deviceOrigin = devicePoint ({}, s);
 
-    if (stageImage.isValid())
-        drawBakedImage (g, stageImage);
+    if (const auto& steady = steadyBackdrop(); steady.isValid())
+        drawBakedImage (g, steady);
     else
-        g.fillAll (juce::Colour (StagePalette::ink));
+    {
+        if (stageImage.isValid())
+            drawBakedImage (g, stageImage);
+        else
+            g.fillAll (juce::Colour (StagePalette::ink));
 
-    paintLight (g);
+        paintLight (g);
+    }
     paintDepthGrid (g, s);
 
     if (lanes[0].synced || lanes[1].synced)
@@ -71,6 +77,38 @@ void EchoStageDisplay::paint (juce::Graphics& g)
 
     if (readoutAlpha >= 0.02f && readoutRows > 0)
         paintReadout (g);
+}
+
+const juce::Image& EchoStageDisplay::steadyBackdrop()
+{
+    // Drawn 1:1, the opaque backdrop and then the light give the same pixels as the light drawn
+    // onto the backdrop once; kept without alpha, the result is copied rather than blended.
+    static const juce::Image none;
+    const auto steady = tovik2::approxEqual (juce::jlimit (1.0f, 2.0f, pixelScale), pixelScale) &&
+                        stageImage.isValid() && light.isValid() && lightLevel > lightVisible &&
+                        !(accentBlend < 1.0f && previousLight.isValid()) && light.getBounds() == stageImage.getBounds();
+
+    if (!steady)
+    {
+        composite = compositeStage = compositeLight = {};
+        return none;
+    }
+
+    if (!composite.isValid() || compositeStage != stageImage || compositeLight != light || compositeLevel != lightLevel)
+    {
+        auto mixed = stageImage.createCopy();
+        {
+            juce::Graphics g (mixed);
+            g.setOpacity (lightLevel);
+            g.drawImageAt (light, 0, 0);
+        }
+        composite = mixed.convertedToFormat (juce::Image::RGB);
+        compositeStage = stageImage;
+        compositeLight = light;
+        compositeLevel = lightLevel;
+    }
+
+    return composite;
 }
 
 void EchoStageDisplay::paintLight (juce::Graphics& g)
