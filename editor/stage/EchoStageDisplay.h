@@ -412,7 +412,7 @@ private:
     juce::Rectangle<float> plotArea;
     juce::Image previousLight, light;
     juce::Image composite, compositeStage, compositeLight;
-    float compositeLevel = -1.0f;
+    float compositeLevel = -1.0f, lastPaintLevel = -1.0f;
     juce::Colour accent{0xff6fd8ff};
     float accentBlend = 1.0f;
 

@@ -88,7 +88,12 @@ const juce::Image& EchoStageDisplay::steadyBackdrop()
                         stageImage.isValid() && light.isValid() && lightLevel > lightVisible &&
                         !(accentBlend < 1.0f && previousLight.isValid()) && light.getBounds() == stageImage.getBounds();
 
-    if (!steady)
+    // While the light level moves (the opening animation) a fresh mix per frame would cost more
+    // than it saves: only a level seen by the paint before is mixed.
+    const auto levelHeld = lightLevel == lastPaintLevel;
+    lastPaintLevel = lightLevel;
+
+    if (!steady || (!levelHeld && compositeLevel != lightLevel))
     {
         composite = compositeStage = compositeLight = {};
         return none;
