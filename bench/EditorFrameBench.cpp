@@ -108,7 +108,15 @@ void editorFrame (benchmark::State& state)
         ostrel::family::art::Store::getInstance().waitForPoolIdle (500);
     }
 
-    std::vector<double> ms;
+    // The stage's share: the same paint of the stage alone, untimed for the frame.
+    juce::Component* stage = nullptr;
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<EchoStageDisplay*> (child) != nullptr)
+            stage = child;
+    juce::Image stageImage (juce::Image::ARGB, juce::roundToInt ((float) stage->getWidth() * scale),
+                            juce::roundToInt ((float) stage->getHeight() * scale), true, juce::SoftwareImageType());
+
+    std::vector<double> ms, stageMs;
     for (auto _ : state)
     {
         audio.frame();
@@ -118,7 +126,18 @@ void editorFrame (benchmark::State& state)
         const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         state.SetIterationTime (seconds);
         ms.push_back (seconds * 1000.0);
+
+        const auto stageStart = juce::Time::getHighResolutionTicks();
+        {
+            juce::Graphics g (stageImage);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            stage->paintEntireComponent (g, false);
+        }
+        stageMs.push_back (
+            juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - stageStart) * 1000.0);
     }
+    std::sort (stageMs.begin(), stageMs.end());
+    state.counters["stage_median_ms"] = stageMs[stageMs.size() / 2];
     reportFrames (state, ms);
     state.counters["ticking"] = editor.isShowing() ? 1 : 0;
     if (onWindow)
