@@ -101,9 +101,11 @@ void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite,
         g.reduceClipRegion (edge, 0, getWidth() - edge, getHeight());
     }
 
-    // Only where the sprite has pixels (and one more for the filter's reach): the rest would
-    // blend nothing, and most of a lamp's square is empty.
-    g.reduceClipRegion (opaque.expanded (1).toFloat().transformedBy (transform).getSmallestIntegerContainer());
+    // Only the rows where the sprite has pixels (and one more for the filter's reach): the rest
+    // would blend nothing, and most of a lamp's square is empty. Rows only: the renderer steps
+    // along each row from where its span starts, so cutting a row short would move its samples.
+    const auto rows = opaque.expanded (1).toFloat().transformedBy (transform).getSmallestIntegerContainer();
+    g.reduceClipRegion (0, rows.getY(), getWidth(), rows.getHeight());
 
     g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
     g.drawImageTransformed (sprite, transform);
