@@ -6,6 +6,7 @@
 // window when a display exists (tools/bench.sh runs this on a virtual one); the paint goes into
 // an image either way.
 
+#include "bench/StageBench.h"
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
@@ -45,7 +46,8 @@ void pump (int ms)
 struct Audio
 {
     explicit Audio (TolvaneDelayAudioProcessor& p)
-        : processor (p), buffer (2, frameSamples)
+        : processor (p)
+        , buffer (2, frameSamples)
     {
         processor.prepareToPlay (sampleRate, frameSamples);
     }
@@ -64,16 +66,6 @@ struct Audio
     juce::MidiBuffer midi;
     std::minstd_rand random{12345};
 };
-
-void reportFrames (benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort (ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) ((double) ms.size() * 0.95))];
-    state.counters["max_ms"] = ms.back();
-}
 
 void editorFrame (benchmark::State& state)
 {
@@ -116,7 +108,15 @@ void editorFrame (benchmark::State& state)
         ostrel::family::art::Store::getInstance().waitForPoolIdle (500);
     }
 
-    std::vector<double> ms;
+    // The stage's share: the same paint of the stage alone, untimed for the frame.
+    juce::Component* stage = nullptr;
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<EchoStageDisplay*> (child) != nullptr)
+            stage = child;
+    juce::Image stageImage (juce::Image::ARGB, juce::roundToInt ((float) stage->getWidth() * scale),
+                            juce::roundToInt ((float) stage->getHeight() * scale), true, juce::SoftwareImageType());
+
+    std::vector<double> ms, stageMs;
     for (auto _ : state)
     {
         audio.frame();
@@ -126,7 +126,18 @@ void editorFrame (benchmark::State& state)
         const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         state.SetIterationTime (seconds);
         ms.push_back (seconds * 1000.0);
+
+        const auto stageStart = juce::Time::getHighResolutionTicks();
+        {
+            juce::Graphics g (stageImage);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            stage->paintEntireComponent (g, false);
+        }
+        stageMs.push_back (
+            juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - stageStart) * 1000.0);
     }
+    std::sort (stageMs.begin(), stageMs.end());
+    state.counters["stage_median_ms"] = stageMs[stageMs.size() / 2];
     reportFrames (state, ms);
     state.counters["ticking"] = editor.isShowing() ? 1 : 0;
     if (onWindow)
@@ -170,6 +181,8 @@ int main (int argc, char** argv)
         ->Iterations (20)
         ->UseManualTime()
         ->Unit (benchmark::kMillisecond);
+
+    registerStageBenchmarks();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

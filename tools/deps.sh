@@ -14,6 +14,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
+    xdotool x11-apps imagemagick
 )
 
 # ZamDelay (VST3) and Calf Vintage Delay (LV2), peers for the benchmarks.

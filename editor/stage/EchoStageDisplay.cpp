@@ -165,11 +165,11 @@ void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
     if (getWidth() <= 0 || getHeight() <= 0 || artDirty)
         return;
 
-    auto fresh = bakeLight (colour);
+    auto fresh = leaseLight (colour);
 
     if (animate && light.isValid())
     {
-        previousLight = light;
+        previousLight = std::move (light);
         previousLightLease = std::move (lightLease);
         accentBlend = 0.0f;
     }
@@ -180,7 +180,7 @@ void EchoStageDisplay::setAccent (juce::Colour colour, bool animate)
         accentBlend = 1.0f;
     }
 
-    light = fresh;
+    installLease (lightLease, light, std::move (fresh));
     repaint();
 }
 

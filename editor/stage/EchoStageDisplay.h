@@ -11,8 +11,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TolvaneDelayAudioProcessor;
+
+namespace StageArt
+{
+struct BakeGeometry;
+}
 
 /**
     The editor's central display and direct-manipulation surface: engine A and engine B as two
@@ -90,16 +97,19 @@ public:
         bool synced = true;                              ///< time follows the host tempo
         int character = 1;                               ///< character the lamps were last asked for
         std::array<juce::Image, lampSprites> lampImages; ///< baked sprites; empty = not baked
-        int bakedCharacter = 0;                          ///< character the sprites were baked for
-        int bakedSize = 0;                               ///< sprite size they were baked at, px
-        juce::Colour colour{0xffffa94d};                 ///< lane colour by character
-        float hoverGlow = 0.0f;                          ///< 0 ... 1, hover highlight of the head node
-        float grabGlow = 0.0f;                           ///< 0 ... 1, highlight while the head node is dragged
-        float headX = 0.0f, headY = 0.0f;                ///< head-node centre
-        float tailX = 0.0f, tailY = 0.0f;                ///< centre of the last full repeat (written by painting)
+        /** Each sprite's pixels that are not fully transparent: drawing is clipped to them. */
+        std::array<juce::Rectangle<int>, lampSprites> lampOpaque;
+        int bakedCharacter = 0;           ///< character the sprites were baked for
+        int bakedSize = 0;                ///< sprite size they were baked at, px
+        juce::Colour colour{0xffffa94d};  ///< lane colour by character
+        float hoverGlow = 0.0f;           ///< 0 ... 1, hover highlight of the head node
+        float grabGlow = 0.0f;            ///< 0 ... 1, highlight while the head node is dragged
+        float headX = 0.0f, headY = 0.0f; ///< head-node centre
+        float tailX = 0.0f, tailY = 0.0f; ///< centre of the last full repeat (written by painting)
         float headRadius = 0.0f;
-        float tailRadius = 0.0f;                                   ///< 0 or less: no tail drawn yet
-        bool laidOut = false;                                      ///< the node geometry is valid
+        float tailRadius = 0.0f;     ///< 0 or less: no tail drawn yet
+        bool laidOut = false;        ///< the node geometry is valid
+        int fullNodes = 0, dots = 0; ///< repeats the last paint drew as lamps and as faint dots
         std::array<const std::atomic<float>*, numRawValues> raw{}; ///< live values in their own units
         std::array<juce::RangedAudioParameter*, numLaneParameters> parameters{};
     };
@@ -215,9 +225,47 @@ public:
     float getReadoutHoldMs() const noexcept { return readoutHoldMs; }
     juce::Point<float> getReadoutAnchor() const noexcept { return readoutAnchor; }
 
-    /** What the art bakes were asked for, oldest first ("stage", "light ff6fd8ff",
-        "lamps 0 1 192" = lane, character, size). */
+    /** What the art bakes were asked for, found in the cache or rendered, oldest first ("stage",
+        "light ff6fd8ff", "lamps 0 1 192" = lane, character, size). */
     const juce::StringArray& getBakeRequests() const noexcept { return bakeRequests; }
+
+    /** The lane's label: "A", a spaced middle dot, and its character's name. */
+    juce::String laneLabelText (int laneIndex) const;
+    /** The top of the lane's label: under its line when the lanes are close and it is the deeper one. */
+    float laneLabelY (int laneIndex) const;
+    /** The label's box, measured once per UI scale and character. */
+    juce::Rectangle<float> laneLabelBounds (int laneIndex);
+
+    /** The sub-pixel phase (1/256 device pixel) of bakes for a pixel scale; (0, 0) outside 1 ... 2. */
+    juce::Point<int> bakePhaseFor (float scale) const;
+    float getBakeScale() const noexcept { return bakeScale; }
+    juce::Point<int> getBakePhase() const noexcept { return bakePhase; }
+    float getPixelScale() const noexcept { return pixelScale; }
+    const juce::Image& getStageImage() const noexcept { return stageImage; }
+    const juce::Image& getLightImage() const noexcept { return light; }
+    /** The image cache the stage shares with every other stage of the process. */
+    const tvn::face::ProductImages& getImages() const noexcept { return *images; }
+    /** A beat line of the grid: its x and whether it starts a bar (every fourth beat). */
+    struct BeatMark
+    {
+        float x = 0.0f;
+        bool bar = false;
+    };
+    /** The beat lines, when a lane is synced and the tempo is above 20 BPM. */
+    std::vector<BeatMark> beatMarks() const;
+    /** The time ruler's ticks: x and label, from one step on. */
+    std::vector<std::pair<float, juce::String>> rulerMarks() const;
+
+    /** The input meter in device pixels at a pixel scale: segments 0 when it does not fit. */
+    struct MeterLayout
+    {
+        int segments = 0, lit = 0, hold = -1;
+        int leftPx = 0, rightPx = 0, stackTopPx = 0, bottomPx = 0, segmentPx = 0, pitchPx = 0;
+    };
+    MeterLayout meterLayout (float scale) const;
+
+    /** The readout box as the next paint places it. */
+    juce::Rectangle<float> readoutBounds() const noexcept;
 
     /** The lane menu as it would open now. */
     juce::PopupMenu buildLaneMenu (int lane) const;
@@ -274,14 +322,37 @@ private:
     bool beginDrag();
     void applyDrag();
 
-    // Baked art (the recording stand-ins of the painting to come)
+    // Baked art: found in the product images or rendered, and drawn back on device pixels
+    using Lease = tvn::face::ProductImages::Lease;
     void bakeLamps (int laneIndex, int character);
     void bakeStage();
-    juce::Image bakeLight (juce::Colour colour);
-    juce::Point<int> bakePhaseFor (float scale) const;
+    Lease leaseLight (juce::Colour colour);
+    /** The cached image under the keys, or the render's image stored under them. */
+    Lease findOrRender (const juce::String& key1, const juce::String& key2, const std::function<juce::Image()>& render);
+    /** imageMember becomes fresh's image, then fresh replaces member (releasing its entry). */
+    static void installLease (Lease& member, juce::Image& imageMember, Lease&& fresh);
+    juce::String bakeKey() const;
+    StageArt::BakeGeometry bakeGeometry() const;
+    /** Bakes again when the pixel scale or phase of this paint differs from the baked one. */
+    void checkBake (float scale);
+    void drawBakedImage (juce::Graphics& g, const juce::Image& image) const;
+    float snapX (float x) const noexcept;
+    float snapY (float y) const noexcept;
+
+    void paintLight (juce::Graphics& g);
+    /** The backdrop with the light already on it, for steady frames drawn 1:1; null otherwise. */
+    const juce::Image& steadyBackdrop();
+    void paintDepthGrid (juce::Graphics& g, float scale);
+    void paintBeatGrid (juce::Graphics& g);
+    void paintRuler (juce::Graphics& g);
+    void paintLevelMeter (juce::Graphics& g, float scale);
     /** The lanes' rails and nodes; writes the node fields the hit test reads. */
     void paintLanes (juce::Graphics& g);
     void paintLane (juce::Graphics& g, int laneIndex);
+    /** Draws a sprite over r, clipped off the meter strip when it reaches into it. */
+    void drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<int> opaque,
+                     juce::Rectangle<float> r, float opacity, bool railClip, bool mirrored = false) const;
+    void paintLaneLabel (juce::Graphics& g, int laneIndex);
     void paintReadout (juce::Graphics& g);
     /** The readout's fixed-size fonts (not scaled with the editor): names, values. */
     static juce::Font readoutNameFont();
@@ -321,6 +392,8 @@ private:
     float bakeScale = 1.0f;
     juce::Point<int> bakePhase;
     float pixelScale = 0.0f;
+    /** devicePoint of the origin at pixelScale, taken once per paint. */
+    juce::Point<float> deviceOrigin;
     int lampSize = 192;
     // Leases point into the image cache: it is declared first, so it goes last.
     std::shared_ptr<tvn::face::ProductImages> images;
@@ -338,6 +411,8 @@ private:
     juce::Image stageImage;
     juce::Rectangle<float> plotArea;
     juce::Image previousLight, light;
+    juce::Image composite, compositeStage, compositeLight;
+    float compositeLevel = -1.0f, lastPaintLevel = -1.0f;
     juce::Colour accent{0xff6fd8ff};
     float accentBlend = 1.0f;
 

@@ -42,6 +42,69 @@ struct FreshHome
     juce::File folder;
 };
 
+/** A mouse event for the stage, as the framework would deliver it. */
+juce::MouseEvent stageEvent (EchoStageDisplay& stage, juce::Point<float> at, juce::Point<float> down, int modifiers)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (modifiers),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &stage, &stage, now, down, now, 1, at != down);
+}
+
+void setValue (TolvaneDelayAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** The stage in a busy moment: B reversed, A self-oscillating, frozen, A's head dragged with its
+    readout, and the light half way through a fade to B's accent. */
+bool busyStage (const juce::File& folder)
+{
+    TolvaneDelayAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    setValue (processor, "b_reverse", 1.0f);
+    setValue (processor, "a_feedback", 110.0f);
+    processor.router.meters.freeze = 1.0f;
+    processor.router.meters.peakA = 0.4f;
+    processor.router.meters.peakB = 0.3f;
+    processor.router.meters.inputPeak = 0.5f;
+    auto editor = std::make_unique<TolvaneDelayAudioProcessorEditor> (processor);
+
+    EchoStageDisplay* stage = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* s = dynamic_cast<EchoStageDisplay*> (child))
+            stage = s;
+    if (stage == nullptr)
+        return false;
+
+    // Off screen the editor's opening animation never runs: the lights are turned up by hand.
+    stage->setLightLevel (1.0f);
+    for (int i = 0; i < 300; ++i)
+        stage->tick (16.0f);
+    editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); // lays the nodes out
+
+    const juce::Point<float> head (stage->lane (0).headX, stage->lane (0).headY);
+    stage->mouseDown (stageEvent (*stage, head, head, juce::ModifierKeys::leftButtonModifier));
+    stage->mouseDrag (
+        stageEvent (*stage, head + juce::Point<float> (40.0f, -30.0f), head, juce::ModifierKeys::leftButtonModifier));
+    for (int i = 0; i < 40; ++i)
+        stage->tick (16.0f);
+
+    stage->setAccent (juce::Colour (0xffc46bff), true);
+    stage->tick (140.0f);
+
+    bool ok = true;
+    for (const float scale : {1.0f, 2.0f})
+        ok = writePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, scale),
+                       folder.getChildFile ("editor-stage-" + juce::String (scale) + "x.png")) &&
+             ok;
+
+    stage->mouseUp (stageEvent (*stage, head, head, 0));
+    return ok;
+}
+
 void run (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -151,5 +214,6 @@ int main (int argc, char** argv)
         editor->removeFromDesktop();
         editor.reset();
     }
+    ok = busyStage (folder) && ok;
     return ok ? 0 : 1;
 }

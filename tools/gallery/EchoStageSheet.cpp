@@ -1,4 +1,4 @@
-// The echo stage with its plain painting: the two lanes at their defaults, a head being dragged
+// The echo stage: the two lanes at their defaults, a head being dragged
 // with its readout, a lane switched off, self-oscillating feedback and the stage at UI scale 2.
 
 #include "tools/gallery/Gallery.h"
@@ -35,7 +35,7 @@ void settle (EchoStageDisplay& stage, int frames = 300)
 
 PENDREL_GALLERY_SHEET ("echo-stage")
 {
-    pendrel::gallery::ContactSheet sheet ("Echo stage (plain painting)", 1206, 402, 2);
+    pendrel::gallery::ContactSheet sheet ("Echo stage", 1206, 402, 2);
 
     {
         TolvaneDelayAudioProcessor processor;
@@ -73,6 +73,13 @@ PENDREL_GALLERY_SHEET ("echo-stage")
         processor.router.meters.delayMsB = 1250.0f;
         settle (stage);
         sheet.addComponent ("B back on, free 1.25 s at depth 90, selected", stage);
+
+        set (processor, "b_reverse", 1.0f);
+        processor.router.meters.freeze = 1.0f;
+        processor.router.meters.inputPeak = 0.5f;
+        processor.router.meters.peakA = 0.4f;
+        settle (stage);
+        sheet.addComponent ("frozen, B reversed, the input at -6 dB", stage);
     }
 
     {
