@@ -9,6 +9,14 @@ cd "$root"
 bash tools/deps.sh
 
 jobs="$(nproc)"
+# A sanitized compile of a framework-heavy file needs well over a gigabyte and
+# the two sanitizer builds run side by side: each gets one job per 3 GiB of
+# memory (at most one per core), so a machine with many cores and little
+# memory never has the compiler killed.
+mem_gib="$(awk '/^MemTotal:/ { print int($2 / 1048576) }' /proc/meminfo)"
+sanitizer_jobs=$(( mem_gib / 3 ))
+[ "$sanitizer_jobs" -ge 1 ] || sanitizer_jobs=1
+[ "$sanitizer_jobs" -le "$jobs" ] || sanitizer_jobs="$jobs"
 export OSTREL_NO_UPDATE_CHECK=1
 
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_BUILD_BENCH=ON
@@ -61,7 +69,7 @@ build_sanitized() {
     local kind="$1"; shift
     local layer targets=()
     for layer in "$@"; do targets+=("test_$layer"); done
-    cmake --build "build/$kind" -j "$jobs" --target "${targets[@]}"
+    cmake --build "build/$kind" -j "$sanitizer_jobs" --target "${targets[@]}"
 }
 
 test_sanitized() {

@@ -43,6 +43,12 @@ struct FreshHome
 };
 
 /** A mouse event for the stage, as the framework would deliver it. */
+void setValue (TolvaneDelayAudioProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 juce::MouseEvent stageEvent (EchoStageDisplay& stage, juce::Point<float> at, juce::Point<float> down, int modifiers)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -50,12 +56,6 @@ juce::MouseEvent stageEvent (EchoStageDisplay& stage, juce::Point<float> at, juc
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &stage, &stage, now, down, now, 1, at != down);
-}
-
-void setValue (TolvaneDelayAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** The stage in a busy moment: B reversed, A self-oscillating, frozen, A's head dragged with its
@@ -110,11 +110,6 @@ void run (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-void setValue (TolvaneDelayAudioProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 /** Lets the editor's ticks take the parameters in and the art bake. */
 void settle (TolvaneDelayAudioProcessorEditor& editor)
