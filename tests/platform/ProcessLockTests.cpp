@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +15,19 @@ class ProcessLockTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("pendrel-lock-", "", false);
+        // Cases run in parallel processes (and checkouts side by side): the
+        // base folder is claimed atomically, and the folder under test, which
+        // must not exist yet, lives inside it.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("pendrel-lock-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
+        base = juce::File (pattern);
+        folder = base.getChildFile ("lock");
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override { base.deleteRecursively(); }
 
     static mode_t modeOf (const juce::File& f)
     {
@@ -26,7 +37,7 @@ protected:
         return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 0777) : 0;
     }
 
-    juce::File folder;
+    juce::File base, folder;
 };
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "processor/PluginProcessor.h"
 #include "tools/gallery/Gallery.h"
 
+#include <unistd.h>
+
 namespace
 {
 using ostrel::presets::PresetComboBox;
@@ -48,7 +50,7 @@ struct Stage
 {
     Stage()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("pendrel-gallery-presets", ""))
+                      .getNonexistentChildFile ("pendrel-gallery-presets-" + juce::String ((int) ::getpid()), ""))
     {
         folder.createDirectory();
         auto adapter = processor.makeUserPresetAdapter();
