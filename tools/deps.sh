@@ -14,7 +14,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
-    xdotool x11-apps imagemagick
+    xdotool x11-apps imagemagick python3
 )
 
 # ZamDelay (VST3) and Calf Vintage Delay (LV2), peers for the benchmarks.

@@ -6,15 +6,19 @@
 #
 # APP defaults to the newest built standalone under ./build; OUT_DIR to build/stage-smoke. HOME
 # and XDG_CONFIG_HOME point at a fresh temporary folder, so the program starts as on a first run.
-# Needs Xvfb, xdotool and xwd with ImageMagick's convert (tools/deps.sh installs them). No window
-# manager runs, so Alt-drags reach the program.
+# Needs Xvfb, xdotool, xwd with ImageMagick's convert and compare, and python3 (tools/deps.sh
+# installs them). No window manager runs, so Alt-drags reach the program.
+#
+# It checks what it can see from outside: the edits change the stage, the three Ctrl+Z bring back
+# exactly the opening picture, and the state the program saves when its window is closed holds
+# engine A's opening feedback, depth and division again. Exit 0 when all hold, 1 otherwise.
 set -euo pipefail
 
 app=${1:-$(find build -type f -path '*Standalone/Pendrel Delay' -printf '%T@ %p\n' 2>/dev/null | sort -nr | head -1 |
     cut -d' ' -f2-)}
 out=${2:-build/stage-smoke}
 [ -n "$app" ] && [ -x "$app" ] || { echo "stage-smoke: no standalone program found (build it first, or pass its path)"; exit 2; }
-for tool in Xvfb xdotool xwd convert; do
+for tool in Xvfb xdotool xwd convert compare python3; do
     command -v "$tool" >/dev/null || { echo "stage-smoke: needs $tool (tools/deps.sh)"; exit 2; }
 done
 mkdir -p "$out"
@@ -48,21 +52,44 @@ step=0
 shot()
 {
     step=$((step + 1))
-    xwd -root -silent | convert xwd:- "$out/$(printf '%02d' "$step")-$1.png"
-    echo "stage-smoke: $out/$(printf '%02d' "$step")-$1.png"
+    last="$out/$(printf '%02d' "$step")-$1.png"
+    xwd -root -silent | convert xwd:- "$last"
+    echo "stage-smoke: $last"
 }
 
+failures=0
+fail()
+{
+    echo "stage-smoke: FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Pixels of the echo stage (1206 x 402 at (17, 57) in the editor) that differ by more than 5 %
+# between two captures. Eased values settle to within a fraction of a pixel, not exactly, so a lane
+# label drawn at its eased depth may land on other pixel edges (up to about 200 pixels).
+stageDiff()
+{
+    { compare -metric AE -fuzz 5% -extract "1206x402+$((ex + 17))+$((ey + 57))" "$1" "$2" null: 2>&1 || true; } | cut -d' ' -f1
+}
+
+# JUCE's X11 loop can leave an input event queued until the next one arrives: under xdotool,
+# whose events come in a burst and then stop, a notch could wait past the wheel gesture's idle
+# time and become an undo step of its own. A pointer nudge after each burst delivers it.
+nudge() { xdotool mousemove_relative -- "$1" 0; }
+
 shot start
+start=$last
 xdotool mousemove "$hx" "$hy"
 sleep 0.5
 shot hover-head-a
 
 xdotool click 4 click 4
+nudge 1
 sleep 0.4
 shot wheel-feedback-up
 sleep 1
 
-xdotool click 3
+xdotool mousemove "$hx" "$hy" click 3
 sleep 0.6
 shot lane-menu
 xdotool key Escape
@@ -74,6 +101,7 @@ xdotool mousemove "$hx" "$hy" mousedown 1 mousemove "$hx" $((hy - 30)) mousemove
 sleep 0.4
 shot drag-up-60px
 xdotool mouseup 1
+nudge 1
 sleep 1
 
 # Right 72 px: two divisions longer (1/2T).
@@ -81,12 +109,50 @@ xdotool mousemove "$hx" $((hy - 60)) mousedown 1 mousemove $((hx + 36)) $((hy - 
 sleep 0.4
 shot drag-right-72px
 xdotool mouseup 1
+nudge 1
 sleep 1
+edited=$last
 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 for _ in 1 2 3; do
     xdotool key ctrl+z
+    nudge 1
     sleep 0.4
 done
-sleep 0.6
+sleep 1.5 # the readout fades and the lane eases home
 shot after-undo
+
+changed=$(stageDiff "$start" "$edited")
+[ "${changed:-0}" -gt 1000 ] || fail "the drags did not change the stage ($changed pixels)"
+left=$(stageDiff "$start" "$last")
+[ "${left:-0}" -le 300 ] || fail "after three Ctrl+Z the stage differs from the opening one in $left pixels"
+echo "stage-smoke: stage pixels changed by the edits: $changed; left after undo: $left"
+
+# The close button sits at the right end of the window's title bar; closing saves the state.
+xdotool mousemove $((X + WIDTH - 18)) $((Y + 14)) click 1
+for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+    fail "the program did not close from its close button"
+else
+    settings=$(find "$HOME" -name 'Pendrel Delay.settings' | head -1)
+    # The shell keeps the state as the framework's base64 ("size.chars", six bits a character, least
+    # significant bit first) of an XML blob (8 header bytes, then the text).
+    values=$(python3 - "$settings" <<'PY'
+import sys, xml.etree.ElementTree as ET
+blob = next(v.get("val") for v in ET.parse(sys.argv[1]).getroot() if v.get("name") == "filterState")
+size, chars = blob.split(".", 1)
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(table.index(c) << (6 * i) for i, c in enumerate(chars))
+data = bits.to_bytes(int(size) + 8, "little")[: int(size)]
+state = ET.fromstring(data[8:].split(b"\0")[0])
+live = {p.get("id"): float(p.get("value")) for p in state if p.tag == "PARAM"}
+print(" ".join("%s=%g" % (k, live[k]) for k in ("a_feedback", "a_depth", "a_division")))
+PY
+    ) || fail "no saved state could be read"
+    echo "stage-smoke: engine A after undo: $values"
+    [ "$values" = "a_feedback=38 a_depth=25 a_division=13" ] ||
+        fail "engine A is not back at feedback 38, depth 25, division 13"
+fi
+
+[ "$failures" = 0 ] && echo "stage-smoke: passed"
+exit $((failures > 0))
