@@ -54,7 +54,8 @@ protected:
     void pressCtrlZ()
     {
         ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
-        pause (400);
+        // Long enough for the tree to record anything the undo itself might leave behind.
+        pause (600);
     }
 
     std::unique_ptr<pendrel::test::MouseEvents> mouse;
