@@ -10,7 +10,7 @@
 # installs them). No window manager runs, so Alt-drags reach the program.
 #
 # It checks what it can see from outside: the edits change the stage, the three Ctrl+Z bring back
-# exactly the opening picture, and the state the program saves when its window is closed holds
+# the opening picture (but for the sub-pixel rest of the easing), and the state the program saves when its window is closed holds
 # engine A's opening feedback, depth and division again. Exit 0 when all hold, 1 otherwise.
 set -euo pipefail
 
@@ -72,10 +72,12 @@ stageDiff()
     { compare -metric AE -fuzz 5% -extract "1206x402+$((ex + 17))+$((ey + 57))" "$1" "$2" null: 2>&1 || true; } | cut -d' ' -f1
 }
 
-# JUCE's X11 loop can leave an input event queued until the next one arrives: under xdotool,
-# whose events come in a burst and then stop, a notch could wait past the wheel gesture's idle
-# time and become an undo step of its own. A pointer nudge after each burst delivers it.
-nudge() { xdotool mousemove_relative -- "$1" 0; }
+# Under Xvfb the program now and then handles the last event of an xdotool burst only when the
+# next input arrives (about one burst in eight here). A real pointer never stops sending motion;
+# xdotool does, so a wheel notch could wait past the gesture's idle time and become an undo step
+# of its own, or a Ctrl+Z wait until after the capture. A one-pixel nudge after each burst
+# delivers it at once.
+nudge() { xdotool mousemove_relative 1 0; }
 
 shot start
 start=$last
@@ -84,7 +86,7 @@ sleep 0.5
 shot hover-head-a
 
 xdotool click 4 click 4
-nudge 1
+nudge
 sleep 0.4
 shot wheel-feedback-up
 sleep 1
@@ -101,7 +103,7 @@ xdotool mousemove "$hx" "$hy" mousedown 1 mousemove "$hx" $((hy - 30)) mousemove
 sleep 0.4
 shot drag-up-60px
 xdotool mouseup 1
-nudge 1
+nudge
 sleep 1
 
 # Right 72 px: two divisions longer (1/2T).
@@ -109,14 +111,14 @@ xdotool mousemove "$hx" $((hy - 60)) mousedown 1 mousemove $((hx + 36)) $((hy - 
 sleep 0.4
 shot drag-right-72px
 xdotool mouseup 1
-nudge 1
+nudge
 sleep 1
 edited=$last
 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 for _ in 1 2 3; do
     xdotool key ctrl+z
-    nudge 1
+    nudge
     sleep 0.4
 done
 sleep 1.5 # the readout fades and the lane eases home
