@@ -33,6 +33,22 @@ constexpr double rates[] = {44100.0, 48000.0, 96000.0};
 constexpr int rateTurns[] = {1, 0, 1, 2, 1};
 constexpr int callSizeTurns[] = {0, 1, 2, 3, 1, 2, 3, 2};
 
+// ThreadSanitizer looks for races and these renders run on one thread, at over
+// ten times the normal build's cost: there only every seventh program renders,
+// which still meets every category, every rate and every call size.
+#if defined(__SANITIZE_THREAD__)
+#define PENDREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PENDREL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef PENDREL_THREAD_SANITIZER
+constexpr int programStride = 7;
+#else
+constexpr int programStride = 1;
+#endif
+
 /** 0 before from, rising to 1 at peak, back to 0 at to. */
 float hump (double t, double from, double peak, double to)
 {
@@ -177,6 +193,9 @@ TEST_P (FactoryProgramIdentity, MatchesThePerSampleReference)
     for (int program = GetParam().firstProgram; program < GetParam().endProgram; ++program)
     {
         const int turn = program - 1;
+        if (turn % programStride != 0)
+            continue;
+
         const double rate = rates[rateTurns[turn % (int) std::size (rateTurns)]];
         const int callSize = callSizes[callSizeTurns[turn % (int) std::size (callSizeTurns)]];
         const auto reference = render (program, rate, callSize, true);
