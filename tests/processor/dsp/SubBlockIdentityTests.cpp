@@ -1,14 +1,12 @@
 #include "processor/dsp/EngineRouter.h"
 #include "tests/processor/dsp/RouterTestSupport.h"
+#include "tests/support/PathIdentity.h"
 #include "tests/support/RouterConfigs.h"
-#include "tools/plugin_host/PinkNoise.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,10 +18,9 @@ namespace
 {
 using pendrel::configs::Config;
 using pendrel::configs::ConfigId;
+using pendrel::test::identity::firstDifference;
 
 constexpr double renderSeconds = 1.0;
-constexpr uint32_t inputSeed = 29u;
-constexpr int callSizes[] = {1, 17, 512, 4096};
 
 /** Short times around the short-delay threshold, both time-change modes,
     freeze, reverse, pitch and the routing modes switched inside calls. */
@@ -73,11 +70,10 @@ std::vector<float> render (const Case& c, int callSize, bool reference, std::vec
     config.global.tempoBpm = 120.0;
 
     const auto length = (size_t) (renderSeconds * c.sampleRate);
-    const bool silent = c.id == ConfigId::factorySilent;
-    std::vector<float> left =
-        silent ? std::vector<float> (length, 0.0f) : pendrel::noise::pink (length, inputSeed, 0.25f);
-    right = silent ? std::vector<float> (length, 0.0f)
-                   : pendrel::noise::pink (length, pendrel::noise::rightChannelSeed (inputSeed), 0.25f);
+    std::vector<float> left (length, 0.0f);
+    right.assign (length, 0.0f);
+    if (c.id != ConfigId::factorySilent)
+        pendrel::test::identity::pinkInput (length, left, right);
 
     dspmath::DenormalGuard noDenormals;
     for (size_t start = 0; start < length; start += (size_t) callSize)
@@ -91,15 +87,6 @@ std::vector<float> render (const Case& c, int callSize, bool reference, std::vec
         router->process (left.data() + start, right.data() + start, n);
     }
     return left;
-}
-
-/** The first sample whose bits differ, or -1. */
-long firstDifference (const std::vector<float>& x, const std::vector<float>& y)
-{
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::memcmp (&x[i], &y[i], sizeof (float)) != 0)
-            return (long) i;
-    return x.size() == y.size() ? -1 : (long) std::min (x.size(), y.size());
 }
 
 std::vector<Case> cases()
@@ -139,7 +126,7 @@ class SubBlockIdentity : public ::testing::TestWithParam<Case>
 TEST_P (SubBlockIdentity, MatchesThePerSampleReferenceAtEveryCallSize)
 {
     const auto& c = GetParam();
-    for (const int callSize : callSizes)
+    for (const int callSize : pendrel::test::identity::callSizes)
     {
         std::vector<float> referenceRight, fastRight;
         const auto referenceLeft = render (c, callSize, true, referenceRight);
