@@ -51,6 +51,14 @@ struct ToneFilter
     double morphPosition = 1.0;
     double morphStep = 0.0;
     bool initialised = false;
+    /** What process() returns: an index into input, low-pass, high-pass,
+        band-pass, or blending while a type change's blend runs. */
+    int32_t selection = 0;
+    /** True once a smoothing step has left g and k as they were: every later
+        step would too, until a target or the coefficients move. */
+    bool settled = false;
+
+    static constexpr int32_t blending = 4;
 
     void prepare (double sampleRate) noexcept;
 
@@ -69,21 +77,15 @@ struct ToneFilter
     {
         g = gTarget;
         k = kTarget;
+        settled = false;
     }
 
     /** Advances the filter by one sample and returns all its outputs. */
     Outputs tick (double x) noexcept
     {
-        g += (gTarget - g) * smoothing;
-        k += (kTarget - k) * smoothing;
-
-        // Once the smoothing has settled g and k stop changing, and so does h.
-        if (g != hG || k != hK)
-        {
-            h = dspmath::svfGain (g, k);
-            hG = g;
-            hK = k;
-        }
+        // A settled step would leave g, k and h exactly as they are.
+        if (!settled)
+            smoothCoefficients();
 
         const auto [band, low] = dspmath::svfTick (ic1, ic2, g, h, x);
         const double high = x - k * band - low;
@@ -97,23 +99,43 @@ struct ToneFilter
         const double x = in;
         const Outputs o = tick (x);
 
-        if (morphPosition < 1.0)
-            return blend (x, o);
-
-        switch ((FilterType) filterOutputFor (type))
+        switch (selection)
         {
-            case FilterType::off:
+            case modeIndex (FilterType::off):
                 return (float) x;
-            case FilterType::lowPass:
+            case modeIndex (FilterType::lowPass):
                 return (float) o.low;
-            case FilterType::highPass:
+            case modeIndex (FilterType::highPass):
                 return (float) o.high;
-            case FilterType::bandPass:
-                break;
+            case modeIndex (FilterType::bandPass):
+                return (float) o.band;
+            default:
+                return blend (x, o);
         }
-        return (float) o.band;
     }
 
 private:
+    void smoothCoefficients() noexcept
+    {
+        const double gBefore = g, kBefore = k;
+        g += (gTarget - g) * smoothing;
+        k += (kTarget - k) * smoothing;
+
+        // Once the smoothing has settled g and k stop changing, and so does h.
+        if (g != hG || k != hK)
+        {
+            h = dspmath::svfGain (g, k);
+            hG = g;
+            hK = k;
+        }
+
+        // g and k are positive and finite (a NaN would never count as settled),
+        // so equal values are equal bits.
+        settled = g == gBefore && k == kBefore;
+    }
+
+    /** The selection for the current type and blend position. */
+    void select() noexcept { selection = morphPosition < 1.0 ? blending : filterOutputFor (type); }
+
     float blend (double x, const Outputs& o) noexcept;
 };
