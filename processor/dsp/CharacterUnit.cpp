@@ -83,6 +83,7 @@ void CharacterUnit::prepare (double sr, uint32_t seed) noexcept
     crackleCoefficient = onePoleForFrequency (crackleHz, sr);
     clickCoefficient = onePoleForFrequency (clickHz, sr);
     emphasisCoefficient = onePoleForFrequency (tapeEmphasisHz, sr);
+    updateNoiseAndClick();
     reset();
 }
 
@@ -106,6 +107,17 @@ void CharacterUnit::reset() noexcept
     clickNoise = crackleState = hissState = 0.0f;
     clickPhase = 0.0;
     lowPassCurrent = 0.5;
+    lowPassResting = false;
+}
+
+void CharacterUnit::updateNoiseAndClick() noexcept
+{
+    hissOn = noise && hissLevel > 0.0f;
+    clickOn = noise && clickAmount > 0.0f;
+    whineOn = noise && whine > 0.0f;
+    crackleOn = noise && crackle > 0.0;
+    clickIncrement = 1.0 / loopLength;
+    clickWindow = std::min (clickSeconds * sampleRate / loopLength, 0.5);
 }
 
 WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double echoPeriodSeconds,
@@ -118,6 +130,7 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
     noise = noiseOn;
     noiseGain = newNoiseGain;
 
+    const double lowPassBefore = lowPassTarget;
     const double a = age;
     const double tc = clampSafe (echoPeriod, 0.02, 10.0);
     const double sr = sampleRate;
@@ -190,31 +203,36 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
             break;
     }
 
+    if (lowPassTarget != lowPassBefore)
+        lowPassResting = false;
+    updateNoiseAndClick();
     return wow;
 }
 
-float CharacterUnit::hiss() noexcept
+inline float CharacterUnit::nextHiss() noexcept
 {
-    if (!(noise && hissLevel > 0.0f))
+    if (!hissOn)
         return 0.0f;
 
     hissState += (float) ((nextRandom (noiseState) - hissState) * hissCoefficient);
     return hissState * hissLevel * noiseGain;
 }
 
-float CharacterUnit::process (float x) noexcept
+float CharacterUnit::hiss() noexcept
 {
-    switch (mode)
-    {
-        case tape:
-            return processTape (x);
-        case bucket:
-            return processBucket (x);
-        case ghost:
-            return processGhost (x);
-        default:
-            return x;
-    }
+    return nextHiss();
+}
+
+inline void CharacterUnit::glideLowPass() noexcept
+{
+    if (lowPassResting)
+        return;
+
+    // The target and the current value are positive and finite, so an equal
+    // value is an equal bit pattern: every later step would leave it too.
+    const double before = lowPassCurrent;
+    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
+    lowPassResting = lowPassCurrent == before;
 }
 
 float CharacterUnit::processTape (float x) noexcept
@@ -231,20 +249,20 @@ float CharacterUnit::processTape (float x) noexcept
     z1 = v * b1 - f * a1 + z2;
     z2 = v * b2 - f * a2;
 
-    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
+    glideLowPass();
     tapeLp1 += (float) ((f - tapeLp1) * lowPassCurrent);
     tapeLp2 += (float) ((tapeLp1 - tapeLp2) * lowPassCurrent);
 
-    float y = hiss() + tapeLp2;
+    float y = nextHiss() + tapeLp2;
 
-    if (noise && clickAmount > 0.0f)
+    if (clickOn)
     {
         // A splice click at the start of every loop cycle.
-        clickPhase += 1.0 / loopLength;
+        clickPhase += clickIncrement;
         if (clickPhase >= 1.0)
             clickPhase -= 1.0;
 
-        if (clickPhase < std::min (clickSeconds * sampleRate / loopLength, 0.5))
+        if (clickPhase < clickWindow)
         {
             clickNoise += (float) ((nextRandom (noiseState) - clickNoise) * clickCoefficient);
             y += clickNoise * clickAmount * noiseGain;
@@ -271,8 +289,8 @@ float CharacterUnit::processBucket (float x) noexcept
     const double low2 = dspmath::svfTick (svf2[0], svf2[1], bucketG, h2, low1).low;
     const auto t = (float) clampSafe (low2, -1.0, 1.0);
 
-    float n = hiss();
-    if (noise && whine > 0.0f)
+    float n = nextHiss();
+    if (whineOn)
     {
         whinePhase += whineIncrement;
         if (whinePhase >= 1.0)
@@ -280,7 +298,8 @@ float CharacterUnit::processBucket (float x) noexcept
         n += (float) (dspmath::sinFullTurn (whinePhase) * whine * noiseGain);
     }
 
-    const float w = t - t * t / 8.0f - t * t * t * bucketCubic + n;
+    // An eighth by multiplication: the same bits as the division, a power of two.
+    const float w = t - t * t * 0.125f - t * t * t * bucketCubic + n;
 
     envelopeOut += (float) ((std::abs (w) - envelopeOut) * bucketEnvelopeCoefficient);
     return w * clampSafe (4.0f * envelopeOut, 0.03125f, 4.0f);
@@ -302,16 +321,17 @@ float CharacterUnit::processGhost (float x) noexcept
     if (holdPhase >= 1.0)
     {
         held = hold2;
-        holdPhase -= std::floor (holdPhase);
+        // Below 2 the whole part is 1 (a step of at most one cycle, any rate from 24 kHz up).
+        holdPhase -= holdPhase < 2.0 ? 1.0 : std::floor (holdPhase);
     }
 
-    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
+    glideLowPass();
     ghostLp1 += (float) ((held - ghostLp1) * lowPassCurrent);
     ghostLp2 += (float) ((ghostLp1 - ghostLp2) * lowPassCurrent);
 
-    float y = hiss() + ghostLp2;
+    float y = nextHiss() + ghostLp2;
 
-    if (noise && crackle > 0.0)
+    if (crackleOn)
     {
         const double r = nextRandom (noiseState);
         double u = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/Modes.h"
 
 #include <array>
 #include <cstdint>
@@ -93,6 +94,16 @@ struct CharacterUnit
     double bucketEnvelopeCoefficient = 0.0;
     double ghostEnvelopeCoefficient = 0.0;
 
+    // Worked out when a parameter changes, so that features at rest cost a
+    // test per sample and nothing more.
+    bool hissOn = false;                ///< noise on and a hiss level above 0
+    bool clickOn = false;               ///< Tape's splice click
+    bool whineOn = false;               ///< Bucket's clock whine
+    bool crackleOn = false;             ///< Ghost's crackle
+    bool lowPassResting = false;        ///< a glide step would leave lowPassCurrent as it is
+    double clickIncrement = 1.0 / 64.0; ///< 1 / loopLength
+    double clickWindow = 0.5;           ///< the click's share of a loop cycle
+
     /** Rate-dependent coefficients and the noise seed, then a reset. */
     void prepare (double sampleRate, uint32_t seed) noexcept;
 
@@ -106,16 +117,37 @@ struct CharacterUnit
                               float noiseGain) noexcept;
 
     /** Places the unit's low-pass at its target, for a fresh start. */
-    void snapLowPass() noexcept { lowPassCurrent = lowPassTarget; }
+    void snapLowPass() noexcept
+    {
+        lowPassCurrent = lowPassTarget;
+        lowPassResting = false;
+    }
 
-    /** One sample through the unit. */
-    float process (float x) noexcept;
+    /** One sample through the unit; inline, so that Studio costs the engine
+        nothing but the test. */
+    float process (float x) noexcept
+    {
+        switch (mode)
+        {
+            case modeIndex (CharacterMode::tape):
+                return processTape (x);
+            case modeIndex (CharacterMode::bucket):
+                return processBucket (x);
+            case modeIndex (CharacterMode::ghost):
+                return processGhost (x);
+            default:
+                return x;
+        }
+    }
 
     /** The character's hiss for one sample; 0 with the noise off. */
     float hiss() noexcept;
 
 private:
     void updateBucketGains() noexcept;
+    void updateNoiseAndClick() noexcept;
+    float nextHiss() noexcept;
+    void glideLowPass() noexcept;
     float processTape (float x) noexcept;
     float processBucket (float x) noexcept;
     float processGhost (float x) noexcept;
