@@ -83,38 +83,45 @@ struct ToneFilter
     /** Advances the filter by one sample and returns all its outputs. */
     Outputs tick (double x) noexcept
     {
-        // A settled step would leave g, k and h exactly as they are.
-        if (!settled)
-            smoothCoefficients();
-
-        const auto [band, low] = dspmath::svfTick (ic1, ic2, g, h, x);
-        const double high = x - k * band - low;
-        return {low, high, band};
+        const dspmath::SvfStep step = advance (x);
+        return {step.low, highPass (x, step), step.band};
     }
 
     /** One sample through the filter, inline in the engine's loop; a type
-        change's blend takes the slower path. */
+        change's blend takes the slower path. Only the selected output is
+        worked out. */
     float process (float in) noexcept
     {
         const double x = in;
-        const Outputs o = tick (x);
+        const dspmath::SvfStep step = advance (x);
 
         switch (selection)
         {
             case modeIndex (FilterType::off):
                 return (float) x;
             case modeIndex (FilterType::lowPass):
-                return (float) o.low;
+                return (float) step.low;
             case modeIndex (FilterType::highPass):
-                return (float) o.high;
+                return (float) highPass (x, step);
             case modeIndex (FilterType::bandPass):
-                return (float) o.band;
+                return (float) step.band;
             default:
-                return blend (x, o);
+                return blend (x, {step.low, highPass (x, step), step.band});
         }
     }
 
 private:
+    dspmath::SvfStep advance (double x) noexcept
+    {
+        // A settled step would leave g, k and h exactly as they are.
+        if (!settled)
+            smoothCoefficients();
+
+        return dspmath::svfTick (ic1, ic2, g, h, x);
+    }
+
+    double highPass (double x, const dspmath::SvfStep& step) const noexcept { return x - k * step.band - step.low; }
+
     void smoothCoefficients() noexcept
     {
         const double gBefore = g, kBefore = k;
