@@ -35,18 +35,12 @@ constexpr double lowPassGlideSeconds = 0.02;
 constexpr double tapeShortestPeriod = 0.06;
 constexpr double tapeLongestPeriod = 4.0;
 constexpr double tapePeriodSpan = 66.66666666666667; // longest / shortest
-constexpr float deEmphasisAmount = 0.4736842f;       // 9/19
-constexpr float emphasisAmount = 0.9f;
-constexpr double headBumpAlphaDivisor = 1.6; // Q 0.8
-constexpr double clickSeconds = 0.004;       // burst at the start of every loop cycle
+constexpr double headBumpAlphaDivisor = 1.6;         // Q 0.8
+constexpr double clickSeconds = 0.004;               // burst at the start of every loop cycle
 
 // Bucket
 constexpr double bucketStages = 8192.0;
 constexpr double whineClockLimit = 15000.0;
-constexpr float bucketCubic = 0.055555556f;
-
-// Ghost
-constexpr double crackleBurst = 0.15;
 
 constexpr double lowPassFloorHz = 200.0;
 constexpr double nyquistShare = 0.45;
@@ -195,6 +189,7 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
             lowPassTarget = onePoleForFrequency (clampSafe (6000.0 - 3500.0 * a, lowPassFloorHz, lowPassCeiling), sr);
             hissLevel = (float) decibelsToGain (10.0 * a - 66.0);
             crackle = 0.0008 * a * a * a;
+            crackleThreshold = 2.0 * crackle;
             wow.values = {(float) (0.01 * a + 0.004), 0.45f, (float) (0.006 * a + 0.002), 0.0f, 0.0f, 0.0f};
             break;
         }
@@ -209,140 +204,15 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
     return wow;
 }
 
-inline float CharacterUnit::nextHiss() noexcept
-{
-    if (!hissOn)
-        return 0.0f;
-
-    hissState += (float) ((nextRandom (noiseState) - hissState) * hissCoefficient);
-    return hissState * hissLevel * noiseGain;
-}
-
 float CharacterUnit::hiss() noexcept
 {
     return nextHiss();
-}
-
-inline void CharacterUnit::glideLowPass() noexcept
-{
-    if (lowPassResting)
-        return;
-
-    // The target and the current value are positive and finite, so an equal
-    // value is an equal bit pattern: every later step would leave it too.
-    const double before = lowPassCurrent;
-    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
-    lowPassResting = lowPassCurrent == before;
-}
-
-float CharacterUnit::processTape (float x) noexcept
-{
-    // Pre-emphasis pushes the highs harder into the saturation.
-    emphasis += (float) ((x - emphasis) * emphasisCoefficient);
-    float c = ((x - emphasis) * emphasisAmount + x) * drive;
-    c = dspmath::tanhFloat (c) / drive;
-    deEmphasis += (float) ((c - deEmphasis) * emphasisCoefficient);
-    const double v = c - (c - deEmphasis) * deEmphasisAmount;
-
-    // Head bump, transposed direct form II.
-    const double f = v * b0 + z1;
-    z1 = v * b1 - f * a1 + z2;
-    z2 = v * b2 - f * a2;
-
-    glideLowPass();
-    tapeLp1 += (float) ((f - tapeLp1) * lowPassCurrent);
-    tapeLp2 += (float) ((tapeLp1 - tapeLp2) * lowPassCurrent);
-
-    float y = nextHiss() + tapeLp2;
-
-    if (clickOn)
-    {
-        // A splice click at the start of every loop cycle.
-        clickPhase += clickIncrement;
-        if (clickPhase >= 1.0)
-            clickPhase -= 1.0;
-
-        if (clickPhase < clickWindow)
-        {
-            clickNoise += (float) ((nextRandom (noiseState) - clickNoise) * clickCoefficient);
-            y += clickNoise * clickAmount * noiseGain;
-        }
-    }
-
-    return y;
 }
 
 void CharacterUnit::updateBucketGains() noexcept
 {
     h1 = dspmath::svfGain (bucketG, k1);
     h2 = dspmath::svfGain (bucketG, k2);
-}
-
-float CharacterUnit::processBucket (float x) noexcept
-{
-    constexpr double envelopeFloor = 0.0001;
-
-    envelopeIn += (float) ((std::abs (x) - envelopeIn) * bucketEnvelopeCoefficient);
-    const double compress = clampSafe (std::sqrt (0.25 / std::max ((double) envelopeIn, envelopeFloor)), 0.25, 8.0);
-
-    const double low1 = dspmath::svfTick (svf1[0], svf1[1], bucketG, h1, compress * x).low;
-    const double low2 = dspmath::svfTick (svf2[0], svf2[1], bucketG, h2, low1).low;
-    const auto t = (float) clampSafe (low2, -1.0, 1.0);
-
-    float n = nextHiss();
-    if (whineOn)
-    {
-        whinePhase += whineIncrement;
-        if (whinePhase >= 1.0)
-            whinePhase -= 1.0;
-        n += (float) (dspmath::sinFullTurn (whinePhase) * whine * noiseGain);
-    }
-
-    // An eighth by multiplication: the same bits as the division, a power of two.
-    const float w = t - t * t * 0.125f - t * t * t * bucketCubic + n;
-
-    envelopeOut += (float) ((std::abs (w) - envelopeOut) * bucketEnvelopeCoefficient);
-    return w * clampSafe (4.0f * envelopeOut, 0.03125f, 4.0f);
-}
-
-float CharacterUnit::processGhost (float x) noexcept
-{
-    constexpr double stepFloor = 0.001;
-
-    ghostEnvelope += (float) ((std::abs (x) - ghostEnvelope) * ghostEnvelopeCoefficient);
-    const double m = std::max (2.5 * ghostEnvelope, stepFloor);
-
-    // Stays in floating point: an integer conversion could overflow.
-    const double q = dspmath::roundHalfAway ((double) x / m * levels) / levels * m;
-
-    holdPhase += holdIncrement;
-    hold1 += (float) ((q - hold1) * holdSmoothing);
-    hold2 += (float) ((hold1 - hold2) * holdSmoothing);
-    if (holdPhase >= 1.0)
-    {
-        held = hold2;
-        // Below 2 the whole part is 1 (a step of at most one cycle, any rate from 24 kHz up).
-        holdPhase -= holdPhase < 2.0 ? 1.0 : std::floor (holdPhase);
-    }
-
-    glideLowPass();
-    ghostLp1 += (float) ((held - ghostLp1) * lowPassCurrent);
-    ghostLp2 += (float) ((ghostLp1 - ghostLp2) * lowPassCurrent);
-
-    float y = nextHiss() + ghostLp2;
-
-    if (crackleOn)
-    {
-        const double r = nextRandom (noiseState);
-        double u = 0.0;
-        if (r > 0.0 && r < 2.0 * crackle)
-            u = nextRandom (noiseState) * crackleBurst;
-
-        crackleState += (float) ((u - crackleState) * crackleCoefficient);
-        y += crackleState;
-    }
-
-    return y;
 }
 
 //==============================================================================
