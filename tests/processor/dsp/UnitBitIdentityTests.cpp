@@ -8,26 +8,40 @@
 #include <string>
 #include <vector>
 
-// The character units and the tone filter, hashed bit for bit over scripts that
-// move every parameter, switch characters and filter types, and reset partway.
-// Work on their speed must leave every hash as it is; a change that is meant to
-// alter the sound updates the table in the same commit.
+// The character units, their delay-time modulation and the tone filter, hashed
+// bit for bit over scripts that move every parameter, switch characters and
+// filter types, and reset partway. Work on their speed must leave every hash as
+// it is; a change that is meant to alter the sound updates the table in the
+// same commit.
 
 namespace
 {
 constexpr uint64_t fnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t fnvPrime = 0x100000001b3ull;
 
-uint64_t hashSample (uint64_t hash, float sample)
+/** FNV-1a over the value's bit pattern, lowest byte first. */
+template <typename Bits, typename Value>
+uint64_t hashBits (uint64_t hash, Value value)
 {
-    uint32_t bits;
-    std::memcpy (&bits, &sample, sizeof bits);
-    for (int byte = 0; byte < 4; ++byte)
+    static_assert (sizeof (Bits) == sizeof (Value));
+    Bits bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    for (size_t byte = 0; byte < sizeof bits; ++byte)
     {
-        hash ^= (bits >> (8 * byte)) & 0xffu;
+        hash ^= (uint64_t) (bits >> (8 * byte)) & 0xffu;
         hash *= fnvPrime;
     }
     return hash;
+}
+
+uint64_t hashSample (uint64_t hash, float sample)
+{
+    return hashBits<uint32_t> (hash, sample);
+}
+
+uint64_t hashValue (uint64_t hash, double value)
+{
+    return hashBits<uint64_t> (hash, value);
 }
 
 /** Uniform noise in -1..1 from a fixed seed, the same on every platform. */
@@ -125,6 +139,47 @@ TEST_P (CharacterBitIdentity, RendersTheRecordedSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P (CharactersNoiseAndRates, CharacterBitIdentity, testing::ValuesIn (characterRows),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+//==============================================================================
+/** The delay-time modulation over the same script: the targets each
+    character asks for, moving and switching, and every sample's value. */
+uint64_t renderWow (int mode, double sampleRate)
+{
+    CharacterUnit unit;
+    unit.prepare (sampleRate, currentUnitSeed (81, 1));
+    WowFlutter wow;
+    wow.prepare (sampleRate, 81, 1);
+    uint64_t hash = fnvOffset;
+
+    for (const Segment& s : characterScript)
+    {
+        wow.setTargets (unit.setParameters ((mode + s.modeOffset) % 4, s.age, s.period,
+                                            s.loopLength * sampleRate / 48000.0, true, s.noiseGain));
+        for (int n = 0; n < s.length; ++n)
+            hash = hashValue (hash, wow.next());
+    }
+    return hash;
+}
+
+const CharacterRow wowRows[] = {
+    {"Studio", 0, true, 48000.0, 0xa5967d140a7c3e26ull},  {"Tape", 1, true, 48000.0, 0xe28de7508eed7f8ull},
+    {"Bucket", 2, true, 48000.0, 0x56d024b920c94d06ull},  {"Ghost", 3, true, 48000.0, 0x40ad18901395523cull},
+    {"Tape96k", 1, true, 96000.0, 0x9c81a20d00fbc4bcull},
+};
+
+class WowBitIdentity : public testing::TestWithParam<CharacterRow>
+{
+};
+
+TEST_P (WowBitIdentity, RendersTheRecordedModulation)
+{
+    const CharacterRow& row = GetParam();
+    const uint64_t hash = renderWow (row.mode, row.sampleRate);
+    EXPECT_EQ (hash, row.hash) << "wow " << row.name << ": 0x" << std::hex << hash;
+}
+
+INSTANTIATE_TEST_SUITE_P (Characters, WowBitIdentity, testing::ValuesIn (wowRows),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
