@@ -239,6 +239,8 @@ void WowFlutter::prepare (double sr, int32_t engineSeed, int channel) noexcept
 
     current = WowTargets().values;
     target = current;
+    scrapeOn = false;
+    scrapeScale = sr / (twoPi * scrapeHz);
 }
 
 void WowFlutter::tick() noexcept
@@ -251,6 +253,7 @@ void WowFlutter::tick() noexcept
 
     for (size_t i = 0; i < current.size(); ++i)
         current[i] += (target[i] - current[i]) * amountCoefficient;
+    scrapeOn = current[WowTargets::scrape] > scrapeActive;
 
     const double wowDepth = current[WowTargets::wowDepth];
     const double drift = current[WowTargets::drift];
@@ -280,11 +283,31 @@ void WowFlutter::tick() noexcept
         const double k = 3.0 / std::sqrt ((double) tickLength);
 
         // sr / (2 pi f) turns a relative pitch deviation into a delay swing.
-        fresh = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
-                 std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
-                    flutter +
-                std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth + sr / pi * drift * lp1 * k +
-                sr / (0.3 * pi) * jitter * lp2 * k;
+        const double driftTerm = sr / pi * drift * lp1 * k;
+        const double jitterTerm = sr / (0.3 * pi) * jitter * lp2 * k;
+
+        // A term whose amount is exactly 0 is a zero of either sign, and
+        // adding it changes no bit of a sum with any term other than zero: so
+        // a character that asks for no wow or flutter skips their sines.
+        if (flutter == 0.0 && wowDepth == 0.0 && (driftTerm != 0.0 || jitterTerm != 0.0))
+        {
+            fresh = driftTerm + jitterTerm;
+        }
+        else
+        {
+            const double wowTerm = std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth;
+            if (flutter == 0.0 && (wowTerm != 0.0 || driftTerm != 0.0 || jitterTerm != 0.0))
+            {
+                fresh = wowTerm + driftTerm + jitterTerm;
+            }
+            else
+            {
+                const double flutterTerm = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
+                                            std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
+                                           flutter;
+                fresh = flutterTerm + wowTerm + driftTerm + jitterTerm;
+            }
+        }
     }
 
     previousTarget = newTarget;

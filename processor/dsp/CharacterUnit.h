@@ -321,6 +321,11 @@ struct WowFlutter
     double scrapeCoefficient1 = 0.0; ///< 2,200 Hz
     double scrapeCoefficient2 = 0.0; ///< 900 Hz
     double lp1 = 0.0, lp2 = 0.0, lp3 = 0.0, lp4 = 0.0;
+    bool scrapeOn = false;    ///< the scrape amount is above scrapeActive, set with the amounts each tick
+    double scrapeScale = 0.0; ///< sr / (2 pi scrapeHz)
+
+    static constexpr double scrapeHz = 1500.0;
+    static constexpr double scrapeActive = 1e-8;
 
     /** Seeds the generator from the engine seed and the channel. */
     void prepare (double sampleRate, int32_t engineSeed, int channel) noexcept;
@@ -331,9 +336,6 @@ struct WowFlutter
         asks for it every sample; the slow parts run once a tick. */
     double next() noexcept
     {
-        constexpr double scrapeHz = 1500.0;
-        constexpr double scrapeActive = 1e-8;
-
         if (counter == 0)
             tick();
 
@@ -341,13 +343,12 @@ struct WowFlutter
         counter -= 1;
         double w = value;
 
-        const double scrape = current[WowTargets::scrape];
-        if (scrape > scrapeActive)
+        if (scrapeOn)
         {
             const double n = dspmath::nextRandom (noiseState);
             lp3 += (n - lp3) * scrapeCoefficient1;
             lp4 += (lp3 - lp4) * scrapeCoefficient2;
-            w += sampleRate / (dspmath::twoPi * scrapeHz) * scrape * (lp3 - lp4) * 3.0;
+            w += scrapeScale * current[WowTargets::scrape] * (lp3 - lp4) * 3.0;
         }
 
         return w;
