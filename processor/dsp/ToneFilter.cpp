@@ -47,6 +47,7 @@ void ToneFilter::setType (int32_t newType) noexcept
     {
         setFilterType (oldWeights, newType);
         setFilterType (newWeights, newType);
+        updateWeightSteps();
         morphPosition = 1.0;
         type = newType;
         initialised = true;
@@ -58,12 +59,19 @@ void ToneFilter::setType (int32_t newType) noexcept
         return;
 
     for (int i = 0; i < 4; ++i)
-        oldWeights[i] += (newWeights[i] - oldWeights[i]) * morphPosition;
+        oldWeights[i] += weightSteps[i] * morphPosition;
 
     setFilterType (newWeights, newType);
+    updateWeightSteps();
     morphPosition = 0.0;
     type = newType;
     select();
+}
+
+void ToneFilter::updateWeightSteps() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        weightSteps[i] = newWeights[i] - oldWeights[i];
 }
 
 void ToneFilter::setTargets (double cutoffHz, double resonance) noexcept
@@ -90,6 +98,6 @@ float ToneFilter::blend (double x, const Outputs& o) noexcept
 
     double sum = 0.0;
     for (int i = 0; i < 4; ++i)
-        sum += (oldWeights[i] + (newWeights[i] - oldWeights[i]) * morphPosition) * outputs[i];
+        sum += (oldWeights[i] + weightSteps[i] * morphPosition) * outputs[i];
     return (float) sum;
 }

@@ -48,6 +48,7 @@ struct ToneFilter
     int32_t type = 0; ///< FilterType
     double oldWeights[4] = {1.0, 0.0, 0.0, 0.0};
     double newWeights[4] = {1.0, 0.0, 0.0, 0.0};
+    double weightSteps[4] = {0.0, 0.0, 0.0, 0.0}; ///< newWeights - oldWeights, worked out with them
     double morphPosition = 1.0;
     double morphStep = 0.0;
     bool initialised = false;
@@ -144,5 +145,6 @@ private:
     /** The selection for the current type and blend position. */
     void select() noexcept { selection = morphPosition < 1.0 ? blending : filterOutputFor (type); }
 
+    void updateWeightSteps() noexcept;
     float blend (double x, const Outputs& o) noexcept;
 };
