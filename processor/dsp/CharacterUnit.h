@@ -137,8 +137,9 @@ struct CharacterUnit
         lowPassResting = false;
     }
 
-    /** One sample through the unit; inline, so that Studio costs the engine
-        nothing but the test. */
+    /** One sample through the unit. Inline with the characters' paths, so
+        that the engine's loop calls nothing for them and Studio costs it
+        only the test. */
     PENDREL_SAMPLE_INLINE float process (float x) noexcept
     {
         switch (mode)
