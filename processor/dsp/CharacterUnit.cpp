@@ -35,18 +35,12 @@ constexpr double lowPassGlideSeconds = 0.02;
 constexpr double tapeShortestPeriod = 0.06;
 constexpr double tapeLongestPeriod = 4.0;
 constexpr double tapePeriodSpan = 66.66666666666667; // longest / shortest
-constexpr float deEmphasisAmount = 0.4736842f;       // 9/19
-constexpr float emphasisAmount = 0.9f;
-constexpr double headBumpAlphaDivisor = 1.6; // Q 0.8
-constexpr double clickSeconds = 0.004;       // burst at the start of every loop cycle
+constexpr double headBumpAlphaDivisor = 1.6;         // Q 0.8
+constexpr double clickSeconds = 0.004;               // burst at the start of every loop cycle
 
 // Bucket
 constexpr double bucketStages = 8192.0;
 constexpr double whineClockLimit = 15000.0;
-constexpr float bucketCubic = 0.055555556f;
-
-// Ghost
-constexpr double crackleBurst = 0.15;
 
 constexpr double lowPassFloorHz = 200.0;
 constexpr double nyquistShare = 0.45;
@@ -83,6 +77,7 @@ void CharacterUnit::prepare (double sr, uint32_t seed) noexcept
     crackleCoefficient = onePoleForFrequency (crackleHz, sr);
     clickCoefficient = onePoleForFrequency (clickHz, sr);
     emphasisCoefficient = onePoleForFrequency (tapeEmphasisHz, sr);
+    updateNoiseAndClick();
     reset();
 }
 
@@ -106,6 +101,17 @@ void CharacterUnit::reset() noexcept
     clickNoise = crackleState = hissState = 0.0f;
     clickPhase = 0.0;
     lowPassCurrent = 0.5;
+    lowPassResting = false;
+}
+
+void CharacterUnit::updateNoiseAndClick() noexcept
+{
+    hissOn = noise && hissLevel > 0.0f;
+    clickOn = noise && clickAmount > 0.0f;
+    whineOn = noise && whine > 0.0f;
+    crackleOn = noise && crackle > 0.0;
+    clickIncrement = 1.0 / loopLength;
+    clickWindow = std::min (clickSeconds * sampleRate / loopLength, 0.5);
 }
 
 WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double echoPeriodSeconds,
@@ -118,6 +124,7 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
     noise = noiseOn;
     noiseGain = newNoiseGain;
 
+    const double lowPassBefore = lowPassTarget;
     const double a = age;
     const double tc = clampSafe (echoPeriod, 0.02, 10.0);
     const double sr = sampleRate;
@@ -182,6 +189,7 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
             lowPassTarget = onePoleForFrequency (clampSafe (6000.0 - 3500.0 * a, lowPassFloorHz, lowPassCeiling), sr);
             hissLevel = (float) decibelsToGain (10.0 * a - 66.0);
             crackle = 0.0008 * a * a * a;
+            crackleThreshold = 2.0 * crackle;
             wow.values = {(float) (0.01 * a + 0.004), 0.45f, (float) (0.006 * a + 0.002), 0.0f, 0.0f, 0.0f};
             break;
         }
@@ -190,139 +198,21 @@ WowTargets CharacterUnit::setParameters (int32_t newMode, float newAge, double e
             break;
     }
 
+    if (lowPassTarget != lowPassBefore)
+        lowPassResting = false;
+    updateNoiseAndClick();
     return wow;
 }
 
 float CharacterUnit::hiss() noexcept
 {
-    if (!(noise && hissLevel > 0.0f))
-        return 0.0f;
-
-    hissState += (float) ((nextRandom (noiseState) - hissState) * hissCoefficient);
-    return hissState * hissLevel * noiseGain;
-}
-
-float CharacterUnit::process (float x) noexcept
-{
-    switch (mode)
-    {
-        case tape:
-            return processTape (x);
-        case bucket:
-            return processBucket (x);
-        case ghost:
-            return processGhost (x);
-        default:
-            return x;
-    }
-}
-
-float CharacterUnit::processTape (float x) noexcept
-{
-    // Pre-emphasis pushes the highs harder into the saturation.
-    emphasis += (float) ((x - emphasis) * emphasisCoefficient);
-    float c = ((x - emphasis) * emphasisAmount + x) * drive;
-    c = dspmath::tanhFloat (c) / drive;
-    deEmphasis += (float) ((c - deEmphasis) * emphasisCoefficient);
-    const double v = c - (c - deEmphasis) * deEmphasisAmount;
-
-    // Head bump, transposed direct form II.
-    const double f = v * b0 + z1;
-    z1 = v * b1 - f * a1 + z2;
-    z2 = v * b2 - f * a2;
-
-    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
-    tapeLp1 += (float) ((f - tapeLp1) * lowPassCurrent);
-    tapeLp2 += (float) ((tapeLp1 - tapeLp2) * lowPassCurrent);
-
-    float y = hiss() + tapeLp2;
-
-    if (noise && clickAmount > 0.0f)
-    {
-        // A splice click at the start of every loop cycle.
-        clickPhase += 1.0 / loopLength;
-        if (clickPhase >= 1.0)
-            clickPhase -= 1.0;
-
-        if (clickPhase < std::min (clickSeconds * sampleRate / loopLength, 0.5))
-        {
-            clickNoise += (float) ((nextRandom (noiseState) - clickNoise) * clickCoefficient);
-            y += clickNoise * clickAmount * noiseGain;
-        }
-    }
-
-    return y;
+    return nextHiss();
 }
 
 void CharacterUnit::updateBucketGains() noexcept
 {
     h1 = dspmath::svfGain (bucketG, k1);
     h2 = dspmath::svfGain (bucketG, k2);
-}
-
-float CharacterUnit::processBucket (float x) noexcept
-{
-    constexpr double envelopeFloor = 0.0001;
-
-    envelopeIn += (float) ((std::abs (x) - envelopeIn) * bucketEnvelopeCoefficient);
-    const double compress = clampSafe (std::sqrt (0.25 / std::max ((double) envelopeIn, envelopeFloor)), 0.25, 8.0);
-
-    const double low1 = dspmath::svfTick (svf1[0], svf1[1], bucketG, h1, compress * x).low;
-    const double low2 = dspmath::svfTick (svf2[0], svf2[1], bucketG, h2, low1).low;
-    const auto t = (float) clampSafe (low2, -1.0, 1.0);
-
-    float n = hiss();
-    if (noise && whine > 0.0f)
-    {
-        whinePhase += whineIncrement;
-        if (whinePhase >= 1.0)
-            whinePhase -= 1.0;
-        n += (float) (dspmath::sinFullTurn (whinePhase) * whine * noiseGain);
-    }
-
-    const float w = t - t * t / 8.0f - t * t * t * bucketCubic + n;
-
-    envelopeOut += (float) ((std::abs (w) - envelopeOut) * bucketEnvelopeCoefficient);
-    return w * clampSafe (4.0f * envelopeOut, 0.03125f, 4.0f);
-}
-
-float CharacterUnit::processGhost (float x) noexcept
-{
-    constexpr double stepFloor = 0.001;
-
-    ghostEnvelope += (float) ((std::abs (x) - ghostEnvelope) * ghostEnvelopeCoefficient);
-    const double m = std::max (2.5 * ghostEnvelope, stepFloor);
-
-    // Stays in floating point: an integer conversion could overflow.
-    const double q = dspmath::roundHalfAway ((double) x / m * levels) / levels * m;
-
-    holdPhase += holdIncrement;
-    hold1 += (float) ((q - hold1) * holdSmoothing);
-    hold2 += (float) ((hold1 - hold2) * holdSmoothing);
-    if (holdPhase >= 1.0)
-    {
-        held = hold2;
-        holdPhase -= std::floor (holdPhase);
-    }
-
-    lowPassCurrent += (lowPassTarget - lowPassCurrent) * lowPassStep;
-    ghostLp1 += (float) ((held - ghostLp1) * lowPassCurrent);
-    ghostLp2 += (float) ((ghostLp1 - ghostLp2) * lowPassCurrent);
-
-    float y = hiss() + ghostLp2;
-
-    if (noise && crackle > 0.0)
-    {
-        const double r = nextRandom (noiseState);
-        double u = 0.0;
-        if (r > 0.0 && r < 2.0 * crackle)
-            u = nextRandom (noiseState) * crackleBurst;
-
-        crackleState += (float) ((u - crackleState) * crackleCoefficient);
-        y += crackleState;
-    }
-
-    return y;
 }
 
 //==============================================================================
@@ -349,6 +239,8 @@ void WowFlutter::prepare (double sr, int32_t engineSeed, int channel) noexcept
 
     current = WowTargets().values;
     target = current;
+    scrapeOn = false;
+    scrapeScale = sr / (twoPi * scrapeHz);
 }
 
 void WowFlutter::tick() noexcept
@@ -361,6 +253,7 @@ void WowFlutter::tick() noexcept
 
     for (size_t i = 0; i < current.size(); ++i)
         current[i] += (target[i] - current[i]) * amountCoefficient;
+    scrapeOn = current[WowTargets::scrape] > scrapeActive;
 
     const double wowDepth = current[WowTargets::wowDepth];
     const double drift = current[WowTargets::drift];
@@ -390,11 +283,31 @@ void WowFlutter::tick() noexcept
         const double k = 3.0 / std::sqrt ((double) tickLength);
 
         // sr / (2 pi f) turns a relative pitch deviation into a delay swing.
-        fresh = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
-                 std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
-                    flutter +
-                std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth + sr / pi * drift * lp1 * k +
-                sr / (0.3 * pi) * jitter * lp2 * k;
+        const double driftTerm = sr / pi * drift * lp1 * k;
+        const double jitterTerm = sr / (0.3 * pi) * jitter * lp2 * k;
+
+        // A term whose amount is exactly 0 is a zero of either sign, and
+        // adding it changes no bit of a sum with any term other than zero: so
+        // a character that asks for no wow or flutter skips their sines.
+        if (flutter == 0.0 && wowDepth == 0.0 && (driftTerm != 0.0 || jitterTerm != 0.0))
+        {
+            fresh = driftTerm + jitterTerm;
+        }
+        else
+        {
+            const double wowTerm = std::sin (twoPi * phases[0]) * sr / (twoPi * rate) * wowDepth;
+            if (flutter == 0.0 && (wowTerm != 0.0 || driftTerm != 0.0 || jitterTerm != 0.0))
+            {
+                fresh = wowTerm + driftTerm + jitterTerm;
+            }
+            else
+            {
+                const double flutterTerm = (std::sin (twoPi * phases[1]) * sr / (twoPi * flutterHz1) * 0.6 +
+                                            std::sin (twoPi * phases[2]) * sr / (twoPi * flutterHz2) * 0.4) *
+                                           flutter;
+                fresh = flutterTerm + wowTerm + driftTerm + jitterTerm;
+            }
+        }
     }
 
     previousTarget = newTarget;

@@ -29,6 +29,7 @@ void ToneFilter::prepare (double sr) noexcept
     sampleRate = sr;
     smoothing = dspmath::onePoleForTime (smoothingSeconds, sr);
     morphStep = 1.0 / (morphSeconds * sr);
+    settled = false;
     reset();
 }
 
@@ -37,6 +38,7 @@ void ToneFilter::reset() noexcept
     ic1 = ic2 = 0.0;
     morphPosition = 1.0;
     initialised = false;
+    select();
 }
 
 void ToneFilter::setType (int32_t newType) noexcept
@@ -45,9 +47,11 @@ void ToneFilter::setType (int32_t newType) noexcept
     {
         setFilterType (oldWeights, newType);
         setFilterType (newWeights, newType);
+        updateWeightSteps();
         morphPosition = 1.0;
         type = newType;
         initialised = true;
+        select();
         return;
     }
 
@@ -55,28 +59,45 @@ void ToneFilter::setType (int32_t newType) noexcept
         return;
 
     for (int i = 0; i < 4; ++i)
-        oldWeights[i] += (newWeights[i] - oldWeights[i]) * morphPosition;
+        oldWeights[i] += weightSteps[i] * morphPosition;
 
     setFilterType (newWeights, newType);
+    updateWeightSteps();
     morphPosition = 0.0;
     type = newType;
+    select();
+}
+
+void ToneFilter::updateWeightSteps() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        weightSteps[i] = newWeights[i] - oldWeights[i];
 }
 
 void ToneFilter::setTargets (double cutoffHz, double resonance) noexcept
 {
     const double highest = std::min (highestCutoffHz, nyquistShare * sampleRate);
     const double fc = dspmath::clampSafe (cutoffHz, lowestCutoffHz, highest);
-    gTarget = std::tan (dspmath::pi * fc / sampleRate);
-    kTarget = 1.0 / (7.5 * dspmath::clampSafe (resonance, lowestResonance, highestResonance) + 0.5);
+    const double gNew = std::tan (dspmath::pi * fc / sampleRate);
+    const double kNew = 1.0 / (7.5 * dspmath::clampSafe (resonance, lowestResonance, highestResonance) + 0.5);
+
+    // The engine sets the same targets every block; only a move wakes the smoothing.
+    if (gNew != gTarget || kNew != kTarget)
+        settled = false;
+
+    gTarget = gNew;
+    kTarget = kNew;
 }
 
 float ToneFilter::blend (double x, const Outputs& o) noexcept
 {
     const double outputs[4] = {x, o.low, o.high, o.band};
     morphPosition = std::min (morphPosition + morphStep, 1.0);
+    if (morphPosition >= 1.0)
+        select();
 
     double sum = 0.0;
     for (int i = 0; i < 4; ++i)
-        sum += (oldWeights[i] + (newWeights[i] - oldWeights[i]) * morphPosition) * outputs[i];
+        sum += (oldWeights[i] + weightSteps[i] * morphPosition) * outputs[i];
     return (float) sum;
 }

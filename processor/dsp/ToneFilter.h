@@ -48,9 +48,18 @@ struct ToneFilter
     int32_t type = 0; ///< FilterType
     double oldWeights[4] = {1.0, 0.0, 0.0, 0.0};
     double newWeights[4] = {1.0, 0.0, 0.0, 0.0};
+    double weightSteps[4] = {0.0, 0.0, 0.0, 0.0}; ///< newWeights - oldWeights, worked out with them
     double morphPosition = 1.0;
     double morphStep = 0.0;
     bool initialised = false;
+    /** What process() returns: an index into input, low-pass, high-pass,
+        band-pass, or blending while a type change's blend runs. */
+    int32_t selection = 0;
+    /** True once a smoothing step has left g and k as they were: every later
+        step would too, until a target or the coefficients move. */
+    bool settled = false;
+
+    static constexpr int32_t blending = 4;
 
     void prepare (double sampleRate) noexcept;
 
@@ -69,11 +78,54 @@ struct ToneFilter
     {
         g = gTarget;
         k = kTarget;
+        settled = false;
     }
 
     /** Advances the filter by one sample and returns all its outputs. */
     Outputs tick (double x) noexcept
     {
+        const dspmath::SvfStep step = advance (x);
+        return {step.low, highPass (x, step), step.band};
+    }
+
+    /** One sample through the filter, inline in the engine's loop; a type
+        change's blend takes the slower path. Only the selected output is
+        worked out. */
+    float process (float in) noexcept
+    {
+        const double x = in;
+        const dspmath::SvfStep step = advance (x);
+
+        switch (selection)
+        {
+            case modeIndex (FilterType::off):
+                return (float) x;
+            case modeIndex (FilterType::lowPass):
+                return (float) step.low;
+            case modeIndex (FilterType::highPass):
+                return (float) highPass (x, step);
+            case modeIndex (FilterType::bandPass):
+                return (float) step.band;
+            default:
+                return blend (x, {step.low, highPass (x, step), step.band});
+        }
+    }
+
+private:
+    dspmath::SvfStep advance (double x) noexcept
+    {
+        // A settled step would leave g, k and h exactly as they are.
+        if (!settled)
+            smoothCoefficients();
+
+        return dspmath::svfTick (ic1, ic2, g, h, x);
+    }
+
+    double highPass (double x, const dspmath::SvfStep& step) const noexcept { return x - k * step.band - step.low; }
+
+    void smoothCoefficients() noexcept
+    {
+        const double gBefore = g, kBefore = k;
         g += (gTarget - g) * smoothing;
         k += (kTarget - k) * smoothing;
 
@@ -85,35 +137,14 @@ struct ToneFilter
             hK = k;
         }
 
-        const auto [band, low] = dspmath::svfTick (ic1, ic2, g, h, x);
-        const double high = x - k * band - low;
-        return {low, high, band};
+        // g and k are positive and finite (a NaN would never count as settled),
+        // so equal values are equal bits.
+        settled = g == gBefore && k == kBefore;
     }
 
-    /** One sample through the filter, inline in the engine's loop; a type
-        change's blend takes the slower path. */
-    float process (float in) noexcept
-    {
-        const double x = in;
-        const Outputs o = tick (x);
+    /** The selection for the current type and blend position. */
+    void select() noexcept { selection = morphPosition < 1.0 ? blending : filterOutputFor (type); }
 
-        if (morphPosition < 1.0)
-            return blend (x, o);
-
-        switch ((FilterType) filterOutputFor (type))
-        {
-            case FilterType::off:
-                return (float) x;
-            case FilterType::lowPass:
-                return (float) o.low;
-            case FilterType::highPass:
-                return (float) o.high;
-            case FilterType::bandPass:
-                break;
-        }
-        return (float) o.band;
-    }
-
-private:
+    void updateWeightSteps() noexcept;
     float blend (double x, const Outputs& o) noexcept;
 };
