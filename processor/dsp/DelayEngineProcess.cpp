@@ -5,8 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 using dspmath::clampSafe;
+
+// The reads and stages run once per channel and sample from several loops;
+// they belong in line in each.
+#if defined(__GNUC__)
+#define PENDREL_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_IN_LINE inline
+#endif
 
 namespace
 {
@@ -81,34 +91,61 @@ void DelayEngine::advanceTap (TapState& tap) noexcept
     tap.currentDelay = tap.newestVoice().delay;
 }
 
-void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& fullRead) noexcept
+PENDREL_IN_LINE double DelayEngine::advanceReads (int c) noexcept
 {
-    TapState& tap = taps[c];
-    DelayLine& line = lines[c];
-
     const double w = wow[c].next();
-    advanceTap (tap);
+    advanceTap (taps[c]);
+    return w;
+}
 
-    loopRead = swingRead = fullRead = 0.0f;
+PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& tap, linereads::ReadHead& line,
+                                                                double w) noexcept
+{
+    TapReads r{0.0f, 0.0f, 0.0f, 0.0};
     if (tap.latencyPosition < 1.0)
     {
         const double angle = tap.latencyPosition * dspmath::halfPi;
         linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w,
-                               dspmath::sinQuarter (angle), loopRead, swingRead, fullRead);
+                               dspmath::sinQuarter (angle), r.loop, r.swing, r.full);
         linereads::readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w,
-                               dspmath::cosQuarter (angle), loopRead, swingRead, fullRead);
+                               dspmath::cosQuarter (angle), r.loop, r.swing, r.full);
     }
     else if (tap.timeMode != fadeMode)
     {
         // The common case, one read position at full weight, stays in line.
         linereads::readOnePosition (tap, line, tap.currentDelay, tap.swingCurrent, tap.loopLatencyCurrent,
-                                    tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead, fullRead);
+                                    tap.outputLatencyCurrent, w, 1.0, r.loop, r.swing, r.full);
     }
     else
     {
-        linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead,
-                               fullRead);
+        linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, r.loop, r.swing,
+                               r.full);
     }
+
+    if (tap.reverseAmount > reverseActive)
+    {
+        // Two grains half a cycle apart play each echo period backwards.
+        // The phase stays within 0..1, so the later grain's is within 0.5..1.5.
+        const double dc = tap.currentDelay;
+        const auto grain = [&] (double phase)
+        {
+            const double f = phase >= 1.0 ? phase - 1.0 : phase;
+            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
+                                               linereads::minimumReadDelay, tap.maxRead);
+            return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
+        };
+        r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
+    }
+    return r;
+}
+
+PENDREL_IN_LINE void DelayEngine::finishReads (int c, const TapReads& r, float& loopRead, float& swingRead,
+                                               float& fullRead) noexcept
+{
+    TapState& tap = taps[c];
+    loopRead = r.loop;
+    swingRead = r.swing;
+    fullRead = r.full;
 
     if (tap.timeMode == fadeMode)
         removeFinishedVoices (tap);
@@ -117,31 +154,29 @@ void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& ful
     const double v = tap.reverseAmount;
     if (v > reverseActive)
     {
-        // Two grains half a cycle apart play each echo period backwards.
-        // The phase stays within 0..1, so the later grain's is within 0.5..1.5.
-        const auto grain = [&] (double phase)
-        {
-            const double f = phase >= 1.0 ? phase - 1.0 : phase;
-            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
-                                               linereads::minimumReadDelay, tap.maxRead);
-            return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
-        };
-        const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
         if (v != tap.reverseWeightsAmount)
         {
             // The amount rests most of the time: its weights are kept.
-            const double r = v * dspmath::halfPi;
+            const double angle = v * dspmath::halfPi;
             tap.reverseWeightsAmount = v;
-            tap.reverseGrainWeight = dspmath::sinQuarter (r);
-            tap.reverseTapWeight = dspmath::cosQuarter (r);
+            tap.reverseGrainWeight = dspmath::sinQuarter (angle);
+            tap.reverseTapWeight = dspmath::cosQuarter (angle);
         }
-        swingRead = (float) (grains * tap.reverseGrainWeight + swingRead * tap.reverseTapWeight);
+        swingRead = (float) (r.grains * tap.reverseGrainWeight + swingRead * tap.reverseTapWeight);
         fullRead = (float) (fullRead * tap.reverseTapWeight);
     }
 
     tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);
     if (tap.reversePhase >= 1.0)
         tap.reversePhase -= std::floor (tap.reversePhase);
+}
+
+void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& fullRead) noexcept
+{
+    const double w = advanceReads (c);
+    linereads::ReadHead head (lines[c]);
+    finishReads (c, gatherReads (taps[c], head, w), loopRead, swingRead, fullRead);
+    nearestRead = std::min (nearestRead, head.nearest);
 }
 
 void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept
@@ -251,7 +286,7 @@ bool DelayEngine::smoothersRest() const noexcept
 }
 
 template <bool smoothing>
-void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
+PENDREL_IN_LINE float DelayEngine::sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2]) noexcept
 {
     characterPosition = std::min (characterPosition + steps.character, 1.0f);
 
@@ -266,7 +301,8 @@ void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, fl
         shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
     }
 
-    float in[2] = {cleanInput (inL), cleanInput (inR)};
+    in[0] = cleanInput (inL);
+    in[1] = cleanInput (inR);
 
     pingPongAmount = rampTowards (pingPongAmount, steps.pingPongTarget, steps.pingPong);
     const float pp = pingPongAmount;
@@ -277,25 +313,39 @@ void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, fl
         in[1] += (mono - in[1]) * pp;
     }
 
-    float swingTaps[2], fullTaps[2];
-    processLoops (in, swingTaps, fullTaps);
+    return pp;
+}
 
+PENDREL_IN_LINE void DelayEngine::mixTaps (float pp, bool crossFullTaps, const float (&swingTaps)[2],
+                                           const float (&fullTaps)[2], float& x0, float& x1) noexcept
+{
     if (pp > 0.0f)
     {
-        x[0] = swingTaps[0] + (1.0f - pp) * fullTaps[0];
-        x[1] = (1.0f - pp) * swingTaps[1] + fullTaps[1];
+        x0 = swingTaps[0] + (1.0f - pp) * fullTaps[0];
+        x1 = (1.0f - pp) * swingTaps[1] + fullTaps[1];
     }
-    else if (steps.crossFullTaps)
+    else if (crossFullTaps)
     {
         // Older states cross only the full-tap echoes.
-        x[0] = swingTaps[0] + fullTaps[1];
-        x[1] = swingTaps[1] + fullTaps[0];
+        x0 = swingTaps[0] + fullTaps[1];
+        x1 = swingTaps[1] + fullTaps[0];
     }
     else
     {
-        x[0] = swingTaps[0] + fullTaps[0];
-        x[1] = swingTaps[1] + fullTaps[1];
+        x0 = swingTaps[0] + fullTaps[0];
+        x1 = swingTaps[1] + fullTaps[1];
     }
+}
+
+template <bool smoothing>
+void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
+{
+    float in[2];
+    const float pp = sampleInput<smoothing> (inL, inR, steps, in);
+
+    float swingTaps[2], fullTaps[2];
+    processLoops (in, swingTaps, fullTaps);
+    mixTaps (pp, steps.crossFullTaps, swingTaps, fullTaps, x[0], x[1]);
 }
 
 DelayEngine::OutputControls DelayEngine::outputControls() const noexcept
@@ -378,6 +428,209 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
     }
 }
 
+template <bool smoothing>
+void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, const SampleSteps& steps) noexcept
+{
+    // The steps of loopSample() up to the loop's stages, in the same order.
+    float in[2];
+    const float pp = sampleInput<smoothing> (inL, inR, steps, in);
+
+    float loopRead[2], swingRead[2], fullRead[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const double w = advanceReads (c);
+        const int held = j - block.start;
+        linereads::ReadHead head (lines[c], held);
+        TapReads reads = gatherReads (taps[c], head, w);
+        nearestRead = std::min (nearestRead, head.nearest);
+        if (head.nearest < held + 2)
+        {
+            // This read reaches a sample still held back: write those first.
+            flushStages (block, j);
+            linereads::ReadHead written (lines[c]);
+            reads = gatherReads (taps[c], written, w);
+        }
+        finishReads (c, reads, loopRead[c], swingRead[c], fullRead[c]);
+    }
+
+    const float fb = feedback.current;
+    const float frz = freeze.current;
+    const float thaw = 1.0f - frz;
+    const float loopGain = fb * fb * thaw + frz;
+    for (int c = 0; c < 2; ++c)
+        block.unitIn[c][j] = loopGain * loopRead[c] + thaw * in[c] * on.current;
+
+    block.position[j] = characterPosition;
+    block.thaw[j] = thaw;
+    block.freeze[j] = frz;
+    block.driveGain[j] = driveGain.current;
+    block.driveMix[j] = driveMix.current;
+    block.shortMix[j] = shortCurrent;
+    block.pitchMix[j] = pitchMix.current;
+
+    const float fullTaps[2] = {fullRead[0] * fb, fullRead[1] * fb};
+    mixTaps (pp, steps.crossFullTaps, swingRead, fullTaps, block.out[0][j], block.out[1][j]);
+}
+
+void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    const float* x = block.unitIn[c];
+    float* y = block.toned[c];
+
+    CharacterUnit& unit = units[c];
+    for (int j = begin; j < end; ++j)
+        y[j] = unit.process (x[j]);
+
+    if (block.position[begin] < 1.0f)
+    {
+        CharacterUnit& previous = units[c + 2];
+        for (int j = begin; j < end && block.position[j] < 1.0f; ++j)
+        {
+            const double angle = block.position[j] * dspmath::halfPi;
+            const double fadeOut = dspmath::cosQuarter (angle), fadeIn = dspmath::sinQuarter (angle);
+            y[j] = (float) (fadeOut * previous.process (x[j]) + fadeIn * y[j]);
+        }
+    }
+
+    ToneFilter& filter = tone[c];
+    for (int j = begin; j < end; ++j)
+    {
+        const float thaw = block.thaw[j];
+        const float v = x[j] + (y[j] - x[j]) * thaw;
+        float t = filter.process (v);
+        if (revisionAtLeast2)
+            t += (v - t) * block.freeze[j];
+        y[j] = t;
+        if (block.driveMix[j] > driveActive)
+        {
+            const float g = block.driveGain[j];
+            y[j] = t + (dspmath::tanhFloat (g * t) / g - t) * block.driveMix[j] * thaw;
+        }
+    }
+}
+
+void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    const float* t = block.toned[c];
+    float* d = block.diffused[c];
+
+    for (int j = begin; j < end; ++j)
+        if (block.shortMix[j] > 0.0f)
+            d[j] += (t[j] - d[j]) * block.shortMix[j];
+
+    // The shifter's buffer follows the loop even while idle, so turning pitch on
+    // never brings back old audio.
+    GrainShifter& shifter = shifters[c];
+    for (int j = begin; j < end; ++j)
+    {
+        if (block.pitchMix[j] > pitchAudible)
+            d[j] += (shifter.process (d[j]) - d[j]) * block.pitchMix[j];
+        else
+            shifter.write (d[j]);
+    }
+
+    DcBlocker& blocker = dcBlockers[c];
+    float* e = block.written[c];
+    for (int j = begin; j < end; ++j)
+    {
+        float dc = d[j];
+        if (std::abs (dc) > limiterKnee)
+        {
+            const float excess = (std::abs (dc) - limiterKnee) / limiterRange;
+            dc = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), dc);
+        }
+        e[j] = (float) blocker.process (dc);
+    }
+}
+
+void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end, bool diffuse) noexcept
+{
+    frontStages (block, c, begin, end);
+    if (diffuse)
+    {
+        AllpassDiffuser& diffuser = loopDiffusers[c];
+        for (int j = begin; j < end; ++j)
+            block.diffused[c][j] = diffuser.process (block.toned[c][j]);
+    }
+}
+
+// The snapshot is a plain copy, nothing allocated on the audio thread.
+static_assert (std::is_trivially_copyable_v<CharacterUnit> && std::is_trivially_copyable_v<ToneFilter> &&
+               std::is_trivially_copyable_v<GrainShifterMotion>);
+
+DelayEngine::StageSnapshot DelayEngine::takeSnapshot (int c) const noexcept
+{
+    return {units[c], units[c + 2], tone[c], shifters[c]};
+}
+
+void DelayEngine::settleChannel (LoopBlock& block, int c, int begin, int end, StageSnapshot& snapshot) noexcept
+{
+    for (int j = begin; j < end; ++j)
+    {
+        if (!dspmath::isNonFinite (block.written[c][j]))
+            continue;
+
+        // The sample-by-sample loop resets the channel's stages right after
+        // this sample. What the reset keeps (noise generators, filter
+        // coefficients and blends, the shifter's grains) must stand where this
+        // sample leaves it: run those stages again up to here from the
+        // snapshot, then reset and run the rest of the sub-block afresh.
+        units[c] = snapshot.unit;
+        units[c + 2] = snapshot.previousUnit;
+        tone[c] = snapshot.tone;
+        static_cast<GrainShifterMotion&> (shifters[c]) = snapshot.shifter;
+
+        frontStages (block, c, begin, j + 1);
+        for (int k = begin; k <= j; ++k)
+        {
+            // The grains move the same whatever the audio.
+            if (block.pitchMix[k] > pitchAudible)
+                shifters[c].process (0.0f);
+            else
+                shifters[c].write (0.0f);
+        }
+
+        resetLoopStates (c);
+        block.written[c][j] = 0.0f;
+
+        begin = j + 1;
+        snapshot = takeSnapshot (c);
+        runStages (block, c, begin, end, true);
+        backStages (block, c, begin, end);
+    }
+}
+
+void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
+{
+    const int begin = block.start;
+    if (end <= begin)
+        return;
+
+    StageSnapshot snapshots[2] = {takeSnapshot (0), takeSnapshot (1)};
+
+    // The two channels' diffusers move in step (one coefficient, one LFO, the
+    // same positions) until one of them is reset: then one pass serves both.
+    const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
+    for (int c = 0; c < 2; ++c)
+        runStages (block, c, begin, end, !paired);
+    if (paired)
+        for (int j = begin; j < end; ++j)
+        {
+            block.diffused[0][j] = block.toned[0][j];
+            block.diffused[1][j] = block.toned[1][j];
+            processPair (loopDiffusers[0], loopDiffusers[1], block.diffused[0][j], block.diffused[1][j]);
+        }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        backStages (block, c, begin, end);
+        settleChannel (block, c, begin, end, snapshots[c]);
+        for (int j = begin; j < end; ++j)
+            lines[c].write (block.written[c][j]);
+    }
+    block.start = end;
+}
+
 void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
                            bool pingPong) noexcept
 {
@@ -418,36 +671,50 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
     for (int start = 0; start < count; start += subBlockLength)
     {
         const int n = std::min (subBlockLength, count - start);
-        float x[2][subBlockLength];
-        const auto run = [&] (auto loop)
+        const float* l = inL + start;
+        const float* r = inR + start;
+
+        // Where the last sub-block read back fewer samples than one holds, the
+        // next would have to write sample by sample anyway (short-delay mode,
+        // the shortest times, the start of each reverse grain): it runs so.
+        const bool staged = !shortMode && nearestRead >= subBlockLength + 2;
+        nearestRead = std::numeric_limits<int32_t>::max();
+        if (!staged)
         {
+            float x[2][subBlockLength];
+            OutputControls controls[subBlockLength];
             for (int j = 0; j < n; ++j)
             {
                 float sample[2];
-                loop (inL[start + j], inR[start + j], sample);
+                loopSample<true> (l[j], r[j], steps, sample);
                 x[0][j] = sample[0];
                 x[1][j] = sample[1];
+                controls[j] = outputControls();
             }
-        };
+            outputBlock<false> (x, controls, outL + start, outR + start, n);
+            continue;
+        }
 
+        LoopBlock block;
         if (smoothersRest())
         {
             // Every smoothed value rests: nothing to move, one set of output controls.
-            run ([&] (float l, float r, float (&sample)[2]) { loopSample<false> (l, r, steps, sample); });
+            for (int j = 0; j < n; ++j)
+                stagedSample<false> (block, j, l[j], r[j], steps);
+            flushStages (block, n);
             const OutputControls controls = outputControls();
-            outputBlock<true> (x, &controls, outL + start, outR + start, n);
+            outputBlock<true> (block.out, &controls, outL + start, outR + start, n);
         }
         else
         {
             OutputControls controls[subBlockLength];
-            int j = 0;
-            run (
-                [&] (float l, float r, float (&sample)[2])
-                {
-                    loopSample<true> (l, r, steps, sample);
-                    controls[j++] = outputControls();
-                });
-            outputBlock<false> (x, controls, outL + start, outR + start, n);
+            for (int j = 0; j < n; ++j)
+            {
+                stagedSample<true> (block, j, l[j], r[j], steps);
+                controls[j] = outputControls();
+            }
+            flushStages (block, n);
+            outputBlock<false> (block.out, controls, outL + start, outR + start, n);
         }
     }
 }

@@ -21,13 +21,36 @@ constexpr int32_t readHeadroom = 6;
 /** Below this amount the reverse grains have fully replaced the taps. */
 constexpr double reverseTapsSilent = 0.999;
 
+/** A line seen from a write index of its own, which runs ahead of the line's
+    while the engine holds back a sub-block's writes. It notes the shortest
+    whole delay it read at: the read stays clear of the held-back samples while
+    that is at least their count plus 2. */
+struct ReadHead
+{
+    const float* samples;
+    int32_t size;
+    int32_t mask;
+    int32_t writeIndex;
+    int32_t nearest;
+
+    ReadHead (const DelayLine& line, int32_t ahead = 0) noexcept
+        : samples (line.samples.data())
+        , size (line.size)
+        , mask (line.mask)
+        , writeIndex ((line.writeIndex + ahead) & line.mask)
+        , nearest (line.size)
+    {
+    }
+};
+
 /** The 4-point Lagrange read at a delay already limited to 3 .. size - 6. */
-inline float readCubicWithin (const DelayLine& line, double delay) noexcept
+inline float readCubicWithin (ReadHead& line, double delay) noexcept
 {
     const auto i = (int32_t) delay;
     const double f = delay - (double) i;
     const int32_t c = line.writeIndex + line.size - i;
-    const float* s = line.samples.data();
+    const float* s = line.samples;
+    line.nearest = i < line.nearest ? i : line.nearest;
 
 #if defined(__SSE2__)
     // The samples written i + 2, i + 1, i and i - 1 samples ago lie side by
@@ -78,7 +101,13 @@ inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 #endif
 }
 
-inline void readOnePosition (const TapState& tap, const DelayLine& line, double delay, double swing, double loopLatency,
+inline float readCubicWithin (const DelayLine& line, double delay) noexcept
+{
+    ReadHead head (line);
+    return readCubicWithin (head, delay);
+}
+
+inline void readOnePosition (const TapState& tap, ReadHead& line, double delay, double swing, double loopLatency,
                              double outputLatency, double w, double gain, float& loopRead, float& swingTap,
                              float& fullTap) noexcept
 {
@@ -96,7 +125,7 @@ inline void readOnePosition (const TapState& tap, const DelayLine& line, double 
     }
 }
 
-inline void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
+inline void readVoices (const TapState& tap, ReadHead& line, double loopLatency, double outputLatency,
                         double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
 {
     if (tap.timeMode != modeIndex (TimeChangeMode::fade))
