@@ -8,8 +8,6 @@
 #include <limits>
 #include <type_traits>
 
-using dspmath::clampSafe;
-
 // The reads and stages run once per channel and sample from several loops;
 // they belong in line in each.
 #if defined(__GNUC__)
@@ -38,7 +36,7 @@ float cleanInput (float x) noexcept
 {
     if (dspmath::isNonFinite (x))
         return 0.0f;
-    return clampSafe (x, -loopInputLimit, loopInputLimit);
+    return linereads::clampPosition (x, -loopInputLimit, loopInputLimit);
 }
 
 template <typename T>
@@ -130,8 +128,8 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
         const auto grain = [&] (double phase)
         {
             const double f = phase >= 1.0 ? phase - 1.0 : phase;
-            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
-                                               linereads::minimumReadDelay, tap.maxRead);
+            const double position = linereads::clampPosition (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
+                                                              linereads::minimumReadDelay, tap.maxRead);
             return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
         };
         r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);

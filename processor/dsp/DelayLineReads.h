@@ -21,6 +21,16 @@ constexpr int32_t readHeadroom = 6;
 /** Below this amount the reverse grains have fully replaced the taps. */
 constexpr double reverseTapsSilent = 0.999;
 
+/** dspmath::clampSafe for a read position (or any value) between two limits that are not
+    zero: NaN goes to lo as there, and a value equal to a limit is that limit,
+    so the bits are the same. In this form it is one maximum and one minimum. */
+template <typename T>
+T clampPosition (T x, T lo, T hi) noexcept
+{
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
+
 /** A line seen from a write index of its own, which runs ahead of the line's
     while the engine holds back a sub-block's writes. It notes the shortest
     whole delay it read at: the read stays clear of the held-back samples while
@@ -113,7 +123,7 @@ inline void readOnePosition (const TapState& tap, ReadHead& line, double delay, 
 {
     // maxRead is the line's own read limit, so one clamp serves both.
     const auto at = [&] (double position)
-    { return readCubicWithin (line, dspmath::clampSafe (position, minimumReadDelay, tap.maxRead)); };
+    { return readCubicWithin (line, clampPosition (position, minimumReadDelay, tap.maxRead)); };
 
     loopRead += (float) (gain * at (delay - loopLatency + w));
 
