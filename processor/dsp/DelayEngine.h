@@ -123,7 +123,8 @@ private:
         float position[subBlockLength];   ///< the character crossfade
         float thaw[subBlockLength], freeze[subBlockLength], driveGain[subBlockLength], driveMix[subBlockLength],
             shortMix[subBlockLength], pitchMix[subBlockLength];
-        int start = 0; ///< the first sample whose writes are held back
+        int start = 0;                                             ///< the first sample whose writes are held back
+        bool anyDrive = false, anyShort = false, anyPitch = false; ///< at any sample so far
     };
 
     /** The states of one channel's stages that a reset of the loop keeps. */
@@ -139,7 +140,11 @@ private:
     void flushStages (LoopBlock& block, int end) noexcept;
     void runStages (LoopBlock& block, int channel, int begin, int end, bool diffuse) noexcept;
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void mixStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void limitStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void backStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    /** Both channels' DC blockers; true when an output is not finite. */
+    bool blockPair (LoopBlock& block, int begin, int end) noexcept;
     void settleChannel (LoopBlock& block, int channel, int begin, int end, StageSnapshot& snapshot) noexcept;
     StageSnapshot takeSnapshot (int channel) const noexcept;
 

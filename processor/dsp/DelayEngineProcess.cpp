@@ -465,6 +465,9 @@ void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, c
     block.driveMix[j] = driveMix.current;
     block.shortMix[j] = shortCurrent;
     block.pitchMix[j] = pitchMix.current;
+    block.anyDrive = block.anyDrive || driveMix.current > driveActive;
+    block.anyShort = block.anyShort || shortCurrent > 0.0f;
+    block.anyPitch = block.anyPitch || pitchMix.current > pitchAudible;
 
     const float fullTaps[2] = {fullRead[0] * fb, fullRead[1] * fb};
     mixTaps (pp, steps.crossFullTaps, swingRead, fullTaps, block.out[0][j], block.out[1][j]);
@@ -499,7 +502,7 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
         if (revisionAtLeast2)
             t += (v - t) * block.freeze[j];
         y[j] = t;
-        if (block.driveMix[j] > driveActive)
+        if (block.anyDrive && block.driveMix[j] > driveActive)
         {
             const float g = block.driveGain[j];
             y[j] = t + (dspmath::tanhFloat (g * t) / g - t) * block.driveMix[j] * thaw;
@@ -507,18 +510,24 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
     }
 }
 
-void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexcept
+void DelayEngine::mixStages (LoopBlock& block, int c, int begin, int end) noexcept
 {
     const float* t = block.toned[c];
     float* d = block.diffused[c];
 
-    for (int j = begin; j < end; ++j)
-        if (block.shortMix[j] > 0.0f)
-            d[j] += (t[j] - d[j]) * block.shortMix[j];
+    if (block.anyShort)
+        for (int j = begin; j < end; ++j)
+            if (block.shortMix[j] > 0.0f)
+                d[j] += (t[j] - d[j]) * block.shortMix[j];
 
     // The shifter's buffer follows the loop even while idle, so turning pitch on
     // never brings back old audio.
     GrainShifter& shifter = shifters[c];
+    if (!block.anyPitch)
+    {
+        shifter.writeBlock (d + begin, end - begin);
+        return;
+    }
     for (int j = begin; j < end; ++j)
     {
         if (block.pitchMix[j] > pitchAudible)
@@ -526,19 +535,69 @@ void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexc
         else
             shifter.write (d[j]);
     }
+}
 
-    DcBlocker& blocker = dcBlockers[c];
-    float* e = block.written[c];
+void DelayEngine::limitStage (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    float* d = block.diffused[c];
     for (int j = begin; j < end; ++j)
     {
-        float dc = d[j];
+        const float dc = d[j];
         if (std::abs (dc) > limiterKnee)
         {
             const float excess = (std::abs (dc) - limiterKnee) / limiterRange;
-            dc = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), dc);
+            d[j] = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), dc);
         }
-        e[j] = (float) blocker.process (dc);
     }
+}
+
+void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    mixStages (block, c, begin, end);
+    limitStage (block, c, begin, end);
+
+    DcBlocker& blocker = dcBlockers[c];
+    const float* d = block.diffused[c];
+    float* e = block.written[c];
+    for (int j = begin; j < end; ++j)
+        e[j] = (float) blocker.process (d[j]);
+}
+
+bool DelayEngine::blockPair (LoopBlock& block, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    // The two channels' DC blockers as the two lanes of one pair. A non-finite
+    // output anywhere is noted, so that a clean sub-block needs no search.
+    DcBlocker &a = dcBlockers[0], &b = dcBlockers[1];
+    const __m128d pole = _mm_set_pd (b.pole, a.pole), gain = _mm_set_pd (b.gain, a.gain);
+    __m128d x1 = _mm_set_pd (b.x1, a.x1), y1 = _mm_set_pd (b.y1, a.y1);
+    __m128 bad = _mm_setzero_ps();
+    for (int j = begin; j < end; ++j)
+    {
+        const __m128d x = _mm_set_pd ((double) block.diffused[1][j], (double) block.diffused[0][j]);
+        y1 = _mm_add_pd (_mm_mul_pd (pole, y1), _mm_sub_pd (x, x1));
+        x1 = x;
+        const __m128 e = _mm_cvtpd_ps (_mm_mul_pd (y1, gain));
+        const __m128 spread = _mm_sub_ps (e, e); // NaN exactly where e is not finite
+        bad = _mm_or_ps (bad, _mm_cmpunord_ps (spread, spread));
+        block.written[0][j] = _mm_cvtss_f32 (e);
+        block.written[1][j] = _mm_cvtss_f32 (_mm_shuffle_ps (e, e, 1));
+    }
+    a.x1 = _mm_cvtsd_f64 (x1);
+    b.x1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (x1, x1));
+    a.y1 = _mm_cvtsd_f64 (y1);
+    b.y1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (y1, y1));
+    return (_mm_movemask_ps (bad) & 3) != 0;
+#else
+    bool bad = false;
+    for (int c = 0; c < 2; ++c)
+        for (int j = begin; j < end; ++j)
+        {
+            block.written[c][j] = (float) dcBlockers[c].process (block.diffused[c][j]);
+            bad = bad || dspmath::isNonFinite (block.written[c][j]);
+        }
+    return bad;
+#endif
 }
 
 void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end, bool diffuse) noexcept
@@ -621,10 +680,16 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
 
     for (int c = 0; c < 2; ++c)
     {
-        backStages (block, c, begin, end);
-        settleChannel (block, c, begin, end, snapshots[c]);
-        for (int j = begin; j < end; ++j)
-            lines[c].write (block.written[c][j]);
+        mixStages (block, c, begin, end);
+        limitStage (block, c, begin, end);
+    }
+    const bool nonFinite = blockPair (block, begin, end);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (nonFinite)
+            settleChannel (block, c, begin, end, snapshots[c]);
+        lines[c].writeBlock (block.written[c] + begin, end - begin);
     }
     block.start = end;
 }

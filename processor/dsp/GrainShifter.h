@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/DelayLine.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,6 +68,12 @@ struct GrainShifter : GrainShifterMotion
     {
         buffer[(size_t) writeIndex] = x;
         writeIndex = (writeIndex + 1) & mask;
+    }
+
+    /** n write() calls, n at most the buffer's size. */
+    void writeBlock (const float* x, int n) noexcept
+    {
+        writeIndex = writeWrapped (buffer.data(), mask, writeIndex, x, n);
     }
 
     float process (float x) noexcept;
