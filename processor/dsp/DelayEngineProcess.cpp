@@ -742,41 +742,40 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         // the shortest times, the start of each reverse grain): it runs so.
         const bool staged = !shortMode && nearestRead >= subBlockLength + 2;
         nearestRead = std::numeric_limits<int32_t>::max();
-        if (!staged)
+        OutputControls controls[subBlockLength];
+        LoopBlock block;
+        const auto loop = [&] (auto smoothing)
         {
-            float x[2][subBlockLength];
-            OutputControls controls[subBlockLength];
             for (int j = 0; j < n; ++j)
             {
-                float sample[2];
-                loopSample<true> (l[j], r[j], steps, sample);
-                x[0][j] = sample[0];
-                x[1][j] = sample[1];
-                controls[j] = outputControls();
+                if (staged)
+                {
+                    stagedSample<smoothing> (block, j, l[j], r[j], steps);
+                }
+                else
+                {
+                    float sample[2];
+                    loopSample<smoothing> (l[j], r[j], steps, sample);
+                    block.out[0][j] = sample[0];
+                    block.out[1][j] = sample[1];
+                }
+                if constexpr (smoothing)
+                    controls[j] = outputControls();
             }
-            outputBlock<false> (x, controls, outL + start, outR + start, n);
-            continue;
-        }
+            if (staged)
+                flushStages (block, n);
+        };
 
-        LoopBlock block;
         if (smoothersRest())
         {
             // Every smoothed value rests: nothing to move, one set of output controls.
-            for (int j = 0; j < n; ++j)
-                stagedSample<false> (block, j, l[j], r[j], steps);
-            flushStages (block, n);
-            const OutputControls controls = outputControls();
-            outputBlock<true> (block.out, &controls, outL + start, outR + start, n);
+            loop (std::false_type());
+            controls[0] = outputControls();
+            outputBlock<true> (block.out, controls, outL + start, outR + start, n);
         }
         else
         {
-            OutputControls controls[subBlockLength];
-            for (int j = 0; j < n; ++j)
-            {
-                stagedSample<true> (block, j, l[j], r[j], steps);
-                controls[j] = outputControls();
-            }
-            flushStages (block, n);
+            loop (std::true_type());
             outputBlock<false> (block.out, controls, outL + start, outR + start, n);
         }
     }
