@@ -83,6 +83,24 @@ struct AllpassDiffuser
 
     float process (float x) noexcept;
 
+    /** Turns the LFO one sample on. */
+    void advanceLfo() noexcept
+    {
+        renormaliseCounter -= 1;
+        const double s = lfoCos * rotationSin + lfoSin * rotationCos;
+        lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
+        lfoSin = s;
+
+        if (renormaliseCounter < 1)
+        {
+            // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
+            const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
+            lfoSin /= norm;
+            lfoCos /= norm;
+            renormaliseCounter = renormaliseInterval;
+        }
+    }
+
     /** True when processBlock() may run n samples: a static chain whose every
         stage is at least n samples long, so no sample of the block reads
         another sample of the same block. */
@@ -109,21 +127,7 @@ inline float AllpassDiffuser::process (float in) noexcept
 
     // Only the swaying stages hear the LFO, so a static chain leaves it alone.
     if (modulation)
-    {
-        renormaliseCounter -= 1;
-        const double s = lfoCos * rotationSin + lfoSin * rotationCos;
-        lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
-        lfoSin = s;
-
-        if (renormaliseCounter < 1)
-        {
-            // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
-            const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
-            lfoSin /= norm;
-            lfoCos /= norm;
-            renormaliseCounter = renormaliseInterval;
-        }
-    }
+        advanceLfo();
 
     const double c = coefficientCurrent;
 
@@ -311,18 +315,7 @@ inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, flo
 
     if (a.modulation)
     {
-        a.renormaliseCounter -= 1;
-        const double s = a.lfoCos * a.rotationSin + a.lfoSin * a.rotationCos;
-        a.lfoCos = a.lfoCos * a.rotationCos - a.lfoSin * a.rotationSin;
-        a.lfoSin = s;
-
-        if (a.renormaliseCounter < 1)
-        {
-            const double norm = std::max (std::sqrt (a.lfoSin * a.lfoSin + a.lfoCos * a.lfoCos), 1e-12);
-            a.lfoSin /= norm;
-            a.lfoCos /= norm;
-            a.renormaliseCounter = AllpassDiffuser::renormaliseInterval;
-        }
+        a.advanceLfo();
         b.lfoSin = a.lfoSin;
         b.lfoCos = a.lfoCos;
         b.renormaliseCounter = a.renormaliseCounter;
@@ -403,6 +396,56 @@ inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, flo
     inA = a.process (inA);
     inB = b.process (inB);
 #endif
+}
+
+/** processPair() over n samples in place. A chain at a coefficient of 0 that
+    stays there is a plain delay: then each stage passes its floats on in a loop
+    of its own, which gives the same bits, while the LFO still moves per sample. */
+inline void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+{
+    if (!(a.coefficientCurrent == 0.0 && a.coefficientTarget == 0.0))
+    {
+        for (int j = 0; j < n; ++j)
+            processPair (a, b, samplesA[j], samplesB[j]);
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        // Stays 0, but takes the same steps (a -0 becomes +0).
+        a.coefficientCurrent += (a.coefficientTarget - a.coefficientCurrent) * a.smoothing;
+        if (a.modulation)
+            a.advanceLfo();
+    }
+    b.coefficientCurrent = a.coefficientCurrent;
+    b.lfoSin = a.lfoSin;
+    b.lfoCos = a.lfoCos;
+    b.renormaliseCounter = a.renormaliseCounter;
+
+    for (int k = 0; k < a.numStages; ++k)
+    {
+        AllpassStage &p = a.stages[k], &q = b.stages[k];
+        float* bufferA = p.buffer.data();
+        float* bufferB = q.buffer.data();
+        const int32_t length = p.length;
+        const int32_t back = p.modulated ? p.nominal : 0;
+        int32_t index = p.index;
+        for (int j = 0; j < n; ++j)
+        {
+            int32_t readIndex = index - back;
+            if (readIndex < 0)
+                readIndex += length;
+            const float ra = bufferA[readIndex], rb = bufferB[readIndex];
+            bufferA[index] = samplesA[j];
+            bufferB[index] = samplesB[j];
+            samplesA[j] = ra;
+            samplesB[j] = rb;
+            if (++index >= length)
+                index = 0;
+        }
+        p.index = index;
+        q.index = index;
+    }
 }
 
 /** A 5 Hz high-pass that keeps offsets out of the feedback loop. */

@@ -671,12 +671,12 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     for (int c = 0; c < 2; ++c)
         runStages (block, c, begin, end, !paired);
     if (paired)
-        for (int j = begin; j < end; ++j)
-        {
-            block.diffused[0][j] = block.toned[0][j];
-            block.diffused[1][j] = block.toned[1][j];
-            processPair (loopDiffusers[0], loopDiffusers[1], block.diffused[0][j], block.diffused[1][j]);
-        }
+    {
+        for (int c = 0; c < 2; ++c)
+            std::copy (block.toned[c] + begin, block.toned[c] + end, block.diffused[c] + begin);
+        processPairBlock (loopDiffusers[0], loopDiffusers[1], block.diffused[0] + begin, block.diffused[1] + begin,
+                          end - begin);
+    }
 
     for (int c = 0; c < 2; ++c)
     {
