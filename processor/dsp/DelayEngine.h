@@ -108,7 +108,7 @@ private:
     };
 
     /** The output stage runs over sub-blocks of this many samples. */
-    static constexpr int subBlockLength = 32;
+    static constexpr int subBlockLength = 64;
 
     /** A sub-block of the loop run stage by stage: each sample's reads and
         controls, then each stage over the samples whose reads are done, then
