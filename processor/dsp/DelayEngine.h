@@ -89,7 +89,10 @@ private:
     static TapReads gatherReads (const TapState& tap, linereads::ReadHead& head, double modulation) noexcept;
     /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
     void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
+    /** The reads of one sample; with track, the shortest one is noted in nearestRead. */
+    template <bool track>
     void readTaps (int channel, float& loopRead, float& swingRead, float& fullRead) noexcept;
+    template <bool track>
     void processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept;
 
     /** The per-call steps of one process() call. */
@@ -149,7 +152,7 @@ private:
     StageSnapshot takeSnapshot (int channel) const noexcept;
 
     /** Steps 1 to 7 of one sample: the smoothers, the input, the loop and the output taps. */
-    template <bool smoothing>
+    template <bool smoothing, bool track>
     void loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept;
 
     /** Steps 1 to 3 of one sample: the smoothers and the input; returns the ping-pong amount. */

@@ -169,21 +169,24 @@ PENDREL_IN_LINE void DelayEngine::finishReads (int c, const TapReads& r, float& 
         tap.reversePhase -= std::floor (tap.reversePhase);
 }
 
+template <bool track>
 void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& fullRead) noexcept
 {
     const double w = advanceReads (c);
     linereads::ReadHead head (lines[c]);
     finishReads (c, gatherReads (taps[c], head, w), loopRead, swingRead, fullRead);
-    nearestRead = std::min (nearestRead, head.nearest);
+    if constexpr (track)
+        nearestRead = std::min (nearestRead, head.nearest);
 }
 
+template <bool track>
 void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept
 {
     // The two channels' loops are independent recursions, so each stage runs
     // for both before the next: the processor overlaps the two chains.
     float loopRead[2], swingRead[2], fullRead[2];
     for (int c = 0; c < 2; ++c)
-        readTaps (c, loopRead[c], swingRead[c], fullRead[c]);
+        readTaps<track> (c, loopRead[c], swingRead[c], fullRead[c]);
 
     // The loop holds two echo periods, so fb squared gives each period the gain fb.
     const float fb = feedback.current;
@@ -335,14 +338,14 @@ PENDREL_IN_LINE void DelayEngine::mixTaps (float pp, bool crossFullTaps, const f
     }
 }
 
-template <bool smoothing>
+template <bool smoothing, bool track>
 void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
 {
     float in[2];
     const float pp = sampleInput<smoothing> (inL, inR, steps, in);
 
     float swingTaps[2], fullTaps[2];
-    processLoops (in, swingTaps, fullTaps);
+    processLoops<track> (in, swingTaps, fullTaps);
     mixTaps (pp, steps.crossFullTaps, swingTaps, fullTaps, x[0], x[1]);
 }
 
@@ -725,7 +728,7 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         for (int i = 0; i < count; ++i)
         {
             float x[2];
-            loopSample<true> (inL[i], inR[i], steps, x);
+            loopSample<true, false> (inL[i], inR[i], steps, x);
             outputSample (x, outputControls(), outL[i], outR[i]);
         }
         return;
@@ -755,7 +758,11 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
                 else
                 {
                     float sample[2];
-                    loopSample<smoothing> (l[j], r[j], steps, sample);
+                    // The short-delay mode never runs by sub-blocks: its reads need no note.
+                    if (shortMode)
+                        loopSample<smoothing, false> (l[j], r[j], steps, sample);
+                    else
+                        loopSample<smoothing, true> (l[j], r[j], steps, sample);
                     block.out[0][j] = sample[0];
                     block.out[1][j] = sample[1];
                 }
