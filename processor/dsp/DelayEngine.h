@@ -89,6 +89,9 @@ private:
     static TapReads gatherReads (const TapState& tap, linereads::ReadHead& head, double modulation) noexcept;
     /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
     void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
+    static void finishTap (TapState& tap) noexcept;
+    static void mixReverse (const TapState& tap, const TapReads& reads, float& loopRead, float& swingRead,
+                            float& fullRead) noexcept;
     /** The reads of one sample; with track, the shortest one is noted in nearestRead. */
     template <bool track>
     void readTaps (int channel, float& loopRead, float& swingRead, float& fullRead) noexcept;
@@ -128,6 +131,7 @@ private:
             shortMix[subBlockLength], pitchMix[subBlockLength];
         int start = 0;                                             ///< the first sample whose writes are held back
         bool anyDrive = false, anyShort = false, anyPitch = false; ///< at any sample so far
+        bool sharedTaps = false;                                   ///< both channels' read positions are the same
     };
 
     /** The states of one channel's stages that a reset of the loop keeps. */

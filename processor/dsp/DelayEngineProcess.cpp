@@ -137,36 +137,44 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
     return r;
 }
 
-PENDREL_IN_LINE void DelayEngine::finishReads (int c, const TapReads& r, float& loopRead, float& swingRead,
-                                               float& fullRead) noexcept
+PENDREL_IN_LINE void DelayEngine::finishTap (TapState& tap) noexcept
 {
-    TapState& tap = taps[c];
-    loopRead = r.loop;
-    swingRead = r.swing;
-    fullRead = r.full;
-
     if (tap.timeMode == fadeMode)
         removeFinishedVoices (tap);
 
-    const double dc = tap.currentDelay;
     const double v = tap.reverseAmount;
-    if (v > reverseActive)
+    if (v > reverseActive && v != tap.reverseWeightsAmount)
     {
-        if (v != tap.reverseWeightsAmount)
-        {
-            // The amount rests most of the time: its weights are kept.
-            const double angle = v * dspmath::halfPi;
-            tap.reverseWeightsAmount = v;
-            tap.reverseGrainWeight = dspmath::sinQuarter (angle);
-            tap.reverseTapWeight = dspmath::cosQuarter (angle);
-        }
+        // The amount rests most of the time: its weights are kept.
+        const double angle = v * dspmath::halfPi;
+        tap.reverseWeightsAmount = v;
+        tap.reverseGrainWeight = dspmath::sinQuarter (angle);
+        tap.reverseTapWeight = dspmath::cosQuarter (angle);
+    }
+
+    tap.reversePhase += 1.0 / std::max (tap.currentDelay / 2.0, shortestGrainCycle);
+    if (tap.reversePhase >= 1.0)
+        tap.reversePhase -= std::floor (tap.reversePhase);
+}
+
+PENDREL_IN_LINE void DelayEngine::mixReverse (const TapState& tap, const TapReads& r, float& loopRead, float& swingRead,
+                                              float& fullRead) noexcept
+{
+    loopRead = r.loop;
+    swingRead = r.swing;
+    fullRead = r.full;
+    if (tap.reverseAmount > reverseActive)
+    {
         swingRead = (float) (r.grains * tap.reverseGrainWeight + swingRead * tap.reverseTapWeight);
         fullRead = (float) (fullRead * tap.reverseTapWeight);
     }
+}
 
-    tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);
-    if (tap.reversePhase >= 1.0)
-        tap.reversePhase -= std::floor (tap.reversePhase);
+PENDREL_IN_LINE void DelayEngine::finishReads (int c, const TapReads& r, float& loopRead, float& swingRead,
+                                               float& fullRead) noexcept
+{
+    finishTap (taps[c]);
+    mixReverse (taps[c], r, loopRead, swingRead, fullRead);
 }
 
 template <bool track>
@@ -436,22 +444,37 @@ void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, c
     float in[2];
     const float pp = sampleInput<smoothing> (inL, inR, steps, in);
 
+    // The two channels' read positions take the same steps; while they are
+    // equal, the left channel's serve both (the right's follow at the end).
+    const bool shared = block.sharedTaps;
     float loopRead[2], swingRead[2], fullRead[2];
+    TapReads reads[2];
     for (int c = 0; c < 2; ++c)
     {
-        const double w = advanceReads (c);
+        const double w = wow[c].next();
+        if (c == 0 || !shared)
+            advanceTap (taps[c]);
+        const TapState& tap = taps[shared ? 0 : c];
+
         const int held = j - block.start;
         linereads::ReadHead head (lines[c], held);
-        TapReads reads = gatherReads (taps[c], head, w);
+        reads[c] = gatherReads (tap, head, w);
         nearestRead = std::min (nearestRead, head.nearest);
         if (head.nearest < held + 2)
         {
             // This read reaches a sample still held back: write those first.
             flushStages (block, j);
             linereads::ReadHead written (lines[c]);
-            reads = gatherReads (taps[c], written, w);
+            reads[c] = gatherReads (tap, written, w);
         }
-        finishReads (c, reads, loopRead[c], swingRead[c], fullRead[c]);
+        if (!shared)
+            finishReads (c, reads[c], loopRead[c], swingRead[c], fullRead[c]);
+    }
+    if (shared)
+    {
+        finishTap (taps[0]);
+        for (int c = 0; c < 2; ++c)
+            mixReverse (taps[0], reads[c], loopRead[c], swingRead[c], fullRead[c]);
     }
 
     const float fb = feedback.current;
@@ -747,6 +770,7 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         nearestRead = std::numeric_limits<int32_t>::max();
         OutputControls controls[subBlockLength];
         LoopBlock block;
+        block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
         const auto loop = [&] (auto smoothing)
         {
             for (int j = 0; j < n; ++j)
@@ -770,7 +794,11 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
                     controls[j] = outputControls();
             }
             if (staged)
+            {
                 flushStages (block, n);
+                if (block.sharedTaps)
+                    taps[1] = taps[0];
+            }
         };
 
         if (smoothersRest())
