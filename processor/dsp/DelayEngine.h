@@ -142,8 +142,12 @@ private:
         GrainShifterMotion shifter;
     };
 
-    template <bool smoothing>
+    /** The read of one sample into the sub-block; with shared, the left channel's
+        read positions serve both. */
+    template <bool smoothing, bool shared>
     void stagedSample (LoopBlock& block, int j, float inL, float inR, const SampleSteps& steps) noexcept;
+    /** The smoothed loop controls of now into the sub-block's samples begin .. end. */
+    void storeControls (LoopBlock& block, int begin, int end) noexcept;
     void flushStages (LoopBlock& block, int end) noexcept;
     void runStages (LoopBlock& block, int channel, int begin, int end, bool diffuse) noexcept;
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;

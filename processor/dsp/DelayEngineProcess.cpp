@@ -437,7 +437,26 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
     }
 }
 
-template <bool smoothing>
+PENDREL_IN_LINE void DelayEngine::storeControls (LoopBlock& block, int begin, int end) noexcept
+{
+    // The loop's controls as the sample-by-sample loop reads them at each sample.
+    const float frz = freeze.current, thaw = 1.0f - frz, gain = driveGain.current, drive = driveMix.current,
+                shortMix = shortCurrent, pitch = pitchMix.current;
+    for (int j = begin; j < end; ++j)
+    {
+        block.thaw[j] = thaw;
+        block.freeze[j] = frz;
+        block.driveGain[j] = gain;
+        block.driveMix[j] = drive;
+        block.shortMix[j] = shortMix;
+        block.pitchMix[j] = pitch;
+    }
+    block.anyDrive = block.anyDrive || driveMix.current > driveActive;
+    block.anyShort = block.anyShort || shortCurrent > 0.0f;
+    block.anyPitch = block.anyPitch || pitchMix.current > pitchAudible;
+}
+
+template <bool smoothing, bool shared>
 void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, const SampleSteps& steps) noexcept
 {
     // The steps of loopSample() up to the loop's stages, in the same order.
@@ -446,7 +465,6 @@ void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, c
 
     // The two channels' read positions take the same steps; while they are
     // equal, the left channel's serve both (the right's follow at the end).
-    const bool shared = block.sharedTaps;
     float loopRead[2], swingRead[2], fullRead[2];
     TapReads reads[2];
     for (int c = 0; c < 2; ++c)
@@ -467,10 +485,10 @@ void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, c
             linereads::ReadHead written (lines[c]);
             reads[c] = gatherReads (tap, written, w);
         }
-        if (!shared)
+        if constexpr (!shared)
             finishReads (c, reads[c], loopRead[c], swingRead[c], fullRead[c]);
     }
-    if (shared)
+    if constexpr (shared)
     {
         finishTap (taps[0]);
         for (int c = 0; c < 2; ++c)
@@ -485,15 +503,8 @@ void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, c
         block.unitIn[c][j] = loopGain * loopRead[c] + thaw * in[c] * on.current;
 
     block.position[j] = characterPosition;
-    block.thaw[j] = thaw;
-    block.freeze[j] = frz;
-    block.driveGain[j] = driveGain.current;
-    block.driveMix[j] = driveMix.current;
-    block.shortMix[j] = shortCurrent;
-    block.pitchMix[j] = pitchMix.current;
-    block.anyDrive = block.anyDrive || driveMix.current > driveActive;
-    block.anyShort = block.anyShort || shortCurrent > 0.0f;
-    block.anyPitch = block.anyPitch || pitchMix.current > pitchAudible;
+    if constexpr (smoothing)
+        storeControls (block, j, j + 1);
 
     const float fullTaps[2] = {fullRead[0] * fb, fullRead[1] * fb};
     mixTaps (pp, steps.crossFullTaps, swingRead, fullTaps, block.out[0][j], block.out[1][j]);
@@ -777,7 +788,10 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
             {
                 if (staged)
                 {
-                    stagedSample<smoothing> (block, j, l[j], r[j], steps);
+                    if (block.sharedTaps)
+                        stagedSample<smoothing, true> (block, j, l[j], r[j], steps);
+                    else
+                        stagedSample<smoothing, false> (block, j, l[j], r[j], steps);
                 }
                 else
                 {
@@ -804,6 +818,8 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         if (smoothersRest())
         {
             // Every smoothed value rests: nothing to move, one set of output controls.
+            if (staged)
+                storeControls (block, 0, n);
             loop (std::false_type());
             controls[0] = outputControls();
             outputBlock<true> (block.out, controls, outL + start, outR + start, n);
