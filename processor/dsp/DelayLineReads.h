@@ -58,7 +58,8 @@ inline float readCubicWithin (ReadHead& line, double delay) noexcept
 {
     const auto i = (int32_t) delay;
     const double f = delay - (double) i;
-    const int32_t c = line.writeIndex + line.size - i;
+    // The size is a power of two: the mask alone wraps the index.
+    const int32_t c = line.writeIndex - i;
     const float* s = line.samples;
     line.nearest = i < line.nearest ? i : line.nearest;
 
