@@ -46,7 +46,7 @@ T rampTowards (T current, T target, T step) noexcept
 }
 } // namespace
 
-void DelayEngine::advanceTap (TapState& tap) noexcept
+PENDREL_IN_LINE void DelayEngine::advanceTap (TapState& tap) noexcept
 {
     tap.offsetCurrent += (tap.offsetTarget - tap.offsetCurrent) * tap.offsetCoefficient;
     tap.swingCurrent += (tap.swingTarget - tap.swingCurrent) * tap.swingCoefficient;
