@@ -112,6 +112,57 @@ inline float readCubicWithin (ReadHead& line, double delay) noexcept
 #endif
 }
 
+/** Two readCubicWithin() at once, their arithmetic in the two lanes of each
+    step with the same operations in the same order, so the same bits. */
+inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& readA, float& readB) noexcept
+{
+#if defined(__SSE2__)
+    const auto ia = (int32_t) delayA, ib = (int32_t) delayB;
+    const double fa = delayA - (double) ia, fb = delayB - (double) ib;
+    line.nearest = ia < line.nearest ? ia : line.nearest;
+    line.nearest = ib < line.nearest ? ib : line.nearest;
+
+    const auto load = [&line] (int32_t i, float (&straddling)[4])
+    {
+        const int32_t oldest = (line.writeIndex - i - 2) & line.mask;
+        if (oldest <= line.size - 4)
+            return _mm_loadu_ps (line.samples + oldest);
+        for (int k = 0; k < 4; ++k)
+            straddling[k] = line.samples[(oldest + k) & line.mask];
+        return _mm_loadu_ps (straddling);
+    };
+    float straddlingA[4], straddlingB[4];
+    const __m128 samplesA = load (ia, straddlingA), samplesB = load (ib, straddlingB);
+    const __m128d olderA = _mm_cvtps_pd (samplesA), olderB = _mm_cvtps_pd (samplesB);
+    const __m128d newerA = _mm_cvtps_pd (_mm_movehl_ps (samplesA, samplesA));
+    const __m128d newerB = _mm_cvtps_pd (_mm_movehl_ps (samplesB, samplesB));
+    const __m128d e = _mm_unpacklo_pd (olderA, olderB); // i + 2 ago
+    const __m128d d = _mm_unpackhi_pd (olderA, olderB); // i + 1 ago
+    const __m128d b = _mm_unpacklo_pd (newerA, newerB); // i ago
+    const __m128d a = _mm_unpackhi_pd (newerA, newerB); // i - 1 ago
+
+    const __m128d x = _mm_set_pd (fb, fa);
+    const __m128d outer = _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (0.0)), _mm_sub_pd (x, _mm_set1_pd (1.0)));
+    const __m128d inner = _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (1.0)), _mm_sub_pd (x, _mm_set1_pd (2.0)));
+    const __m128d we = _mm_mul_pd (outer, _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (1.0)), _mm_set1_pd (1.0 / 6.0)));
+    const __m128d wd = _mm_mul_pd (inner, _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (0.0)), _mm_set1_pd (-0.5)));
+    const __m128d wb = _mm_mul_pd (
+        inner, _mm_mul_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (1.0)), _mm_set1_pd (-1.0)), _mm_set1_pd (0.5)));
+    const __m128d wa =
+        _mm_mul_pd (outer, _mm_mul_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (-1.0)), _mm_set1_pd (2.0)),
+                                       _mm_set1_pd (1.0 / 6.0)));
+
+    const __m128d sum = _mm_add_pd (_mm_add_pd (_mm_mul_pd (e, we), _mm_mul_pd (b, wb)),
+                                    _mm_add_pd (_mm_mul_pd (d, wd), _mm_mul_pd (a, wa)));
+    const __m128 out = _mm_cvtpd_ps (sum);
+    readA = _mm_cvtss_f32 (out);
+    readB = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+#else
+    readA = readCubicWithin (line, delayA);
+    readB = readCubicWithin (line, delayB);
+#endif
+}
+
 inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 {
     ReadHead head (line);
@@ -131,8 +182,11 @@ inline void readOnePosition (const TapState& tap, ReadHead& line, double delay, 
     if (tap.reverseAmount < reverseTapsSilent)
     {
         const double tapShift = -loopLatency - outputLatency + tap.offsetCurrent + w;
-        swingTap += (float) (gain * at (delay * swing + tapShift));
-        fullTap += (float) (gain * at (delay + tapShift));
+        float swung, full;
+        readCubicPair (line, clampPosition (delay * swing + tapShift, minimumReadDelay, tap.maxRead),
+                       clampPosition (delay + tapShift, minimumReadDelay, tap.maxRead), swung, full);
+        swingTap += (float) (gain * swung);
+        fullTap += (float) (gain * full);
     }
 }
 
