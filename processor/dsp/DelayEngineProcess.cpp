@@ -457,7 +457,8 @@ PENDREL_IN_LINE void DelayEngine::storeControls (LoopBlock& block, int begin, in
 }
 
 template <bool smoothing, bool shared>
-void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR, const SampleSteps& steps) noexcept
+PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR,
+                                                const SampleSteps& steps) noexcept
 {
     // The steps of loopSample() up to the loop's stages, in the same order.
     float in[2];
