@@ -403,6 +403,38 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
     // The output stage lies outside the loop: each part runs over the whole
     // sub-block with its state held in registers.
     float coloured[2][subBlockLength];
+#if defined(__SSE2__)
+    {
+        // Both channels' depth filters as the two lanes of one pair.
+        __m128 lp1 = _mm_setr_ps (depthLp1[0], depthLp1[1], 0.0f, 0.0f);
+        __m128 lp2 = _mm_setr_ps (depthLp2[0], depthLp2[1], 0.0f, 0.0f);
+        __m128 high = _mm_setr_ps (depthHigh[0], depthHigh[1], 0.0f, 0.0f);
+        const __m128 highCoefficient = _mm_set1_ps (coefficient8k);
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128 v = _mm_setr_ps (x[0][j], x[1][j], 0.0f, 0.0f);
+            const __m128 lp = _mm_set1_ps (at (j).depthLp);
+            lp1 = _mm_add_ps (lp1, _mm_mul_ps (_mm_sub_ps (v, lp1), lp));
+            lp2 = _mm_add_ps (lp2, _mm_mul_ps (_mm_sub_ps (lp1, lp2), lp));
+            high = _mm_add_ps (high, _mm_mul_ps (_mm_sub_ps (v, high), highCoefficient));
+            const __m128 out =
+                _mm_add_ps (_mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (v, high), _mm_set1_ps (at (j).brightening))),
+                            _mm_mul_ps (_mm_sub_ps (lp2, v), _mm_set1_ps (at (j).darkening)));
+            coloured[0][j] = _mm_cvtss_f32 (out);
+            coloured[1][j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+        }
+        float keep[4];
+        _mm_storeu_ps (keep, lp1);
+        depthLp1[0] = keep[0];
+        depthLp1[1] = keep[1];
+        _mm_storeu_ps (keep, lp2);
+        depthLp2[0] = keep[0];
+        depthLp2[1] = keep[1];
+        _mm_storeu_ps (keep, high);
+        depthHigh[0] = keep[0];
+        depthHigh[1] = keep[1];
+    }
+#else
     for (int c = 0; c < 2; ++c)
     {
         float lp1 = depthLp1[c], lp2 = depthLp2[c], high = depthHigh[c];
@@ -418,7 +450,10 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
         depthLp1[c] = lp1;
         depthLp2[c] = lp2;
         depthHigh[c] = high;
-
+    }
+#endif
+    for (int c = 0; c < 2; ++c)
+    {
         std::copy (coloured[c], coloured[c] + n, x[c]);
         outputDiffusers[c].processBlock (x[c], n);
     }
