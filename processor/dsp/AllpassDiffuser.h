@@ -46,15 +46,20 @@ struct AllpassDiffuser
         within 1 .. length - 1, so one wrap suffices. */
     static SwayRead swayRead (const AllpassStage& stage, double delay) noexcept
     {
-        double position = stage.index - delay;
+        return swayRead (stage.index, stage.length, delay);
+    }
+
+    static SwayRead swayRead (int32_t index, int32_t length, double delay) noexcept
+    {
+        double position = index - delay;
         if (position < 0.0)
-            position += stage.length;
+            position += length;
 
         auto i0 = (int32_t) position;
-        if (i0 >= stage.length)
-            i0 -= stage.length;
+        if (i0 >= length)
+            i0 -= length;
         const double fraction = position - (double) (int32_t) position;
-        return {i0, i0 + 1 < stage.length ? i0 + 1 : 0, fraction, fraction >= interpolationThreshold};
+        return {i0, i0 + 1 < length ? i0 + 1 : 0, fraction, fraction >= interpolationThreshold};
     }
 
     AllpassStage stages[maxStages];
@@ -83,6 +88,24 @@ struct AllpassDiffuser
 
     float process (float x) noexcept;
 
+    /** Turns the LFO one sample on. */
+    void advanceLfo() noexcept
+    {
+        renormaliseCounter -= 1;
+        const double s = lfoCos * rotationSin + lfoSin * rotationCos;
+        lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
+        lfoSin = s;
+
+        if (renormaliseCounter < 1)
+        {
+            // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
+            const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
+            lfoSin /= norm;
+            lfoCos /= norm;
+            renormaliseCounter = renormaliseInterval;
+        }
+    }
+
     /** True when processBlock() may run n samples: a static chain whose every
         stage is at least n samples long, so no sample of the block reads
         another sample of the same block. */
@@ -109,21 +132,7 @@ inline float AllpassDiffuser::process (float in) noexcept
 
     // Only the swaying stages hear the LFO, so a static chain leaves it alone.
     if (modulation)
-    {
-        renormaliseCounter -= 1;
-        const double s = lfoCos * rotationSin + lfoSin * rotationCos;
-        lfoCos = lfoCos * rotationCos - lfoSin * rotationSin;
-        lfoSin = s;
-
-        if (renormaliseCounter < 1)
-        {
-            // Rounding slowly changes the oscillator's amplitude; pull it back to 1.
-            const double norm = std::max (std::sqrt (lfoSin * lfoSin + lfoCos * lfoCos), 1e-12);
-            lfoSin /= norm;
-            lfoCos /= norm;
-            renormaliseCounter = renormaliseInterval;
-        }
-    }
+        advanceLfo();
 
     const double c = coefficientCurrent;
 
@@ -311,18 +320,7 @@ inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, flo
 
     if (a.modulation)
     {
-        a.renormaliseCounter -= 1;
-        const double s = a.lfoCos * a.rotationSin + a.lfoSin * a.rotationCos;
-        a.lfoCos = a.lfoCos * a.rotationCos - a.lfoSin * a.rotationSin;
-        a.lfoSin = s;
-
-        if (a.renormaliseCounter < 1)
-        {
-            const double norm = std::max (std::sqrt (a.lfoSin * a.lfoSin + a.lfoCos * a.lfoCos), 1e-12);
-            a.lfoSin /= norm;
-            a.lfoCos /= norm;
-            a.renormaliseCounter = AllpassDiffuser::renormaliseInterval;
-        }
+        a.advanceLfo();
         b.lfoSin = a.lfoSin;
         b.lfoCos = a.lfoCos;
         b.renormaliseCounter = a.renormaliseCounter;
@@ -403,6 +401,151 @@ inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, flo
     inA = a.process (inA);
     inB = b.process (inB);
 #endif
+}
+
+/** processPair() over n samples in place. A chain at a coefficient of 0 that
+    stays there is a plain delay: then each stage passes its floats on in a loop
+    of its own, which gives the same bits, while the LFO still moves per sample. */
+#if defined(__SSE2__)
+/** processPair() over n samples (at most maxPairBlock) in place, one stage
+    after the other, while the coefficient stays away from 0: each stage's own
+    recursion runs in order within its loop, so the bits are those of n
+    processPair() calls. False, with nothing changed, where the coefficient
+    would reach 0 within the block. */
+constexpr int maxPairBlock = 64;
+
+inline bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+{
+    double cs[maxPairBlock], sways[maxPairBlock];
+    double c = a.coefficientCurrent;
+    for (int j = 0; j < n; ++j)
+    {
+        c += (a.coefficientTarget - c) * a.smoothing;
+        if (c == 0.0)
+            return false;
+        cs[j] = c;
+    }
+    a.coefficientCurrent = b.coefficientCurrent = c;
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (a.modulation)
+            a.advanceLfo();
+        sways[j] =
+            std::min (AllpassDiffuser::swayPerCoefficient * cs[j], 1.0) * AllpassDiffuser::swaySamples * a.lfoSin;
+    }
+    b.lfoSin = a.lfoSin;
+    b.lfoCos = a.lfoCos;
+    b.renormaliseCounter = a.renormaliseCounter;
+
+    __m128d x[maxPairBlock];
+    for (int j = 0; j < n; ++j)
+        x[j] = _mm_set_pd ((double) samplesB[j], (double) samplesA[j]);
+
+    for (int k = 0; k < a.numStages; ++k)
+    {
+        AllpassStage &p = a.stages[k], &q = b.stages[k];
+        float* bufferA = p.buffer.data();
+        float* bufferB = q.buffer.data();
+        const int32_t length = p.length;
+        int32_t index = p.index;
+
+        const auto step = [&] (int j, __m128d r)
+        {
+            const __m128d cc = _mm_set1_pd (cs[j]);
+            const __m128 v = _mm_cvtpd_ps (_mm_sub_pd (x[j], _mm_mul_pd (cc, r)));
+            bufferA[index] = _mm_cvtss_f32 (v);
+            bufferB[index] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
+            x[j] = _mm_add_pd (_mm_mul_pd (cc, _mm_cvtps_pd (v)), r);
+            if (++index >= length)
+                index = 0;
+        };
+
+        if (!p.modulated)
+        {
+            for (int j = 0; j < n; ++j)
+                step (j, _mm_set_pd ((double) bufferB[index], (double) bufferA[index]));
+        }
+        else
+        {
+            // The two modulated stages sway in opposite directions.
+            const double direction = k == AllpassDiffuser::firstModulatedStage ? 1.0 : -1.0;
+            for (int j = 0; j < n; ++j)
+            {
+                const double delay = direction > 0.0 ? p.nominal + sways[j] : p.nominal - sways[j];
+                const AllpassDiffuser::SwayRead at = AllpassDiffuser::swayRead (index, length, delay);
+                __m128d r = _mm_set_pd ((double) bufferB[at.i0], (double) bufferA[at.i0]);
+                if (at.interpolate)
+                {
+                    const __m128d next = _mm_set_pd ((double) bufferB[at.i1], (double) bufferA[at.i1]);
+                    r = _mm_add_pd (r, _mm_mul_pd (_mm_sub_pd (next, r), _mm_set1_pd (at.fraction)));
+                }
+                step (j, r);
+            }
+        }
+        p.index = index;
+        q.index = index;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 out = _mm_cvtpd_ps (x[j]);
+        samplesA[j] = _mm_cvtss_f32 (out);
+        samplesB[j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+    }
+    return true;
+}
+#endif
+
+inline void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+{
+    if (!(a.coefficientCurrent == 0.0 && a.coefficientTarget == 0.0))
+    {
+#if defined(__SSE2__)
+        if (n <= maxPairBlock && processMovingPair (a, b, samplesA, samplesB, n))
+            return;
+#endif
+        for (int j = 0; j < n; ++j)
+            processPair (a, b, samplesA[j], samplesB[j]);
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        // Stays 0, but takes the same steps (a -0 becomes +0).
+        a.coefficientCurrent += (a.coefficientTarget - a.coefficientCurrent) * a.smoothing;
+        if (a.modulation)
+            a.advanceLfo();
+    }
+    b.coefficientCurrent = a.coefficientCurrent;
+    b.lfoSin = a.lfoSin;
+    b.lfoCos = a.lfoCos;
+    b.renormaliseCounter = a.renormaliseCounter;
+
+    for (int k = 0; k < a.numStages; ++k)
+    {
+        AllpassStage &p = a.stages[k], &q = b.stages[k];
+        float* bufferA = p.buffer.data();
+        float* bufferB = q.buffer.data();
+        const int32_t length = p.length;
+        const int32_t back = p.modulated ? p.nominal : 0;
+        int32_t index = p.index;
+        for (int j = 0; j < n; ++j)
+        {
+            int32_t readIndex = index - back;
+            if (readIndex < 0)
+                readIndex += length;
+            const float ra = bufferA[readIndex], rb = bufferB[readIndex];
+            bufferA[index] = samplesA[j];
+            bufferB[index] = samplesB[j];
+            samplesA[j] = ra;
+            samplesB[j] = rb;
+            if (++index >= length)
+                index = 0;
+        }
+        p.index = index;
+        q.index = index;
+    }
 }
 
 /** A 5 Hz high-pass that keeps offsets out of the feedback loop. */

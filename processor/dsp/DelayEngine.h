@@ -4,6 +4,7 @@
 #include "processor/dsp/BlockSettings.h"
 #include "processor/dsp/CharacterUnit.h"
 #include "processor/dsp/DelayLine.h"
+#include "processor/dsp/DelayLineReads.h"
 #include "processor/dsp/DspMath.h"
 #include "processor/dsp/GrainShifter.h"
 #include "processor/dsp/ToneFilter.h"
@@ -74,7 +75,27 @@ private:
                               bool initialise) noexcept;
     void resetLoopStates (int channel) noexcept;
     void advanceTap (TapState& tap) noexcept;
+
+    /** One channel's reads of one sample, before the reverse grains and the taps are mixed. */
+    struct TapReads
+    {
+        float loop, swing, full;
+        double grains;
+    };
+
+    /** Moves the channel's modulation and read positions one sample on; returns the modulation. */
+    double advanceReads (int channel) noexcept;
+    /** Every read of the sample at the positions reached, through the given head. */
+    static TapReads gatherReads (const TapState& tap, linereads::ReadHead& head, double modulation) noexcept;
+    /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
+    void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
+    static void finishTap (TapState& tap) noexcept;
+    static void mixReverse (const TapState& tap, const TapReads& reads, float& loopRead, float& swingRead,
+                            float& fullRead) noexcept;
+    /** The reads of one sample; with track, the shortest one is noted in nearestRead. */
+    template <bool track>
     void readTaps (int channel, float& loopRead, float& swingRead, float& fullRead) noexcept;
+    template <bool track>
     void processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept;
 
     /** The per-call steps of one process() call. */
@@ -93,11 +114,61 @@ private:
     };
 
     /** The output stage runs over sub-blocks of this many samples. */
-    static constexpr int subBlockLength = 32;
+    static constexpr int subBlockLength = 64;
+
+    /** A sub-block of the loop run stage by stage: each sample's reads and
+        controls, then each stage over the samples whose reads are done, then
+        their writes. The writes are held back while no read reaches them. */
+    struct LoopBlock
+    {
+        float unitIn[2][subBlockLength];
+        float toned[2][subBlockLength]; ///< after the tone filter and drive
+        float diffused[2][subBlockLength];
+        float written[2][subBlockLength]; ///< what the lines receive
+        float out[2][subBlockLength];     ///< the taps, for the output stage
+        float position[subBlockLength];   ///< the character crossfade
+        float thaw[subBlockLength], freeze[subBlockLength], driveGain[subBlockLength], driveMix[subBlockLength],
+            shortMix[subBlockLength], pitchMix[subBlockLength];
+        int start = 0;                                             ///< the first sample whose writes are held back
+        bool anyDrive = false, anyShort = false, anyPitch = false; ///< at any sample so far
+        bool sharedTaps = false;                                   ///< both channels' read positions are the same
+    };
+
+    /** The states of one channel's stages that a reset of the loop keeps. */
+    struct StageSnapshot
+    {
+        CharacterUnit unit, previousUnit;
+        ToneFilter tone;
+        GrainShifterMotion shifter;
+    };
+
+    /** The read of one sample into the sub-block; with shared, the left channel's
+        read positions serve both. */
+    template <bool smoothing, bool shared>
+    void stagedSample (LoopBlock& block, int j, float inL, float inR, const SampleSteps& steps) noexcept;
+    /** The smoothed loop controls of now into the sub-block's samples begin .. end. */
+    void storeControls (LoopBlock& block, int begin, int end) noexcept;
+    void flushStages (LoopBlock& block, int end) noexcept;
+    void runStages (LoopBlock& block, int channel, int begin, int end, bool diffuse) noexcept;
+    void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void mixStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void limitStage (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void backStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    /** Both channels' DC blockers; true when an output is not finite. */
+    bool blockPair (LoopBlock& block, int begin, int end) noexcept;
+    void settleChannel (LoopBlock& block, int channel, int begin, int end, StageSnapshot& snapshot) noexcept;
+    StageSnapshot takeSnapshot (int channel) const noexcept;
 
     /** Steps 1 to 7 of one sample: the smoothers, the input, the loop and the output taps. */
-    template <bool smoothing>
+    template <bool smoothing, bool track>
     void loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept;
+
+    /** Steps 1 to 3 of one sample: the smoothers and the input; returns the ping-pong amount. */
+    template <bool smoothing>
+    float sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2]) noexcept;
+    /** The echoes for the output stage from the swing and full taps. */
+    static void mixTaps (float pingPong, bool crossFullTaps, const float (&swingTaps)[2], const float (&fullTaps)[2],
+                         float& x0, float& x1) noexcept;
 
     /** True when no smoothed value or ramp of the loop would move at the next sample. */
     bool smoothersRest() const noexcept;
@@ -146,6 +217,8 @@ private:
     float coefficient20ms = 0.0f;
     float coefficient30ms = 0.0f;
     float follower = 0.0f;
+
+    int32_t nearestRead = 0; ///< the shortest whole delay read since the last sub-block began
 
     bool prepared = false;
     bool perSampleReference = false;

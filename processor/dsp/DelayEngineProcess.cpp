@@ -5,8 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
-using dspmath::clampSafe;
+// The reads and stages run once per channel and sample from several loops;
+// they belong in line in each.
+#if defined(__GNUC__)
+#define PENDREL_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_IN_LINE inline
+#endif
 
 namespace
 {
@@ -28,7 +36,7 @@ float cleanInput (float x) noexcept
 {
     if (dspmath::isNonFinite (x))
         return 0.0f;
-    return clampSafe (x, -loopInputLimit, loopInputLimit);
+    return linereads::clampPosition (x, -loopInputLimit, loopInputLimit);
 }
 
 template <typename T>
@@ -38,7 +46,7 @@ T rampTowards (T current, T target, T step) noexcept
 }
 } // namespace
 
-void DelayEngine::advanceTap (TapState& tap) noexcept
+PENDREL_IN_LINE void DelayEngine::advanceTap (TapState& tap) noexcept
 {
     tap.offsetCurrent += (tap.offsetTarget - tap.offsetCurrent) * tap.offsetCoefficient;
     tap.swingCurrent += (tap.swingTarget - tap.swingCurrent) * tap.swingCoefficient;
@@ -81,76 +89,112 @@ void DelayEngine::advanceTap (TapState& tap) noexcept
     tap.currentDelay = tap.newestVoice().delay;
 }
 
-void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& fullRead) noexcept
+PENDREL_IN_LINE double DelayEngine::advanceReads (int c) noexcept
 {
-    TapState& tap = taps[c];
-    DelayLine& line = lines[c];
-
     const double w = wow[c].next();
-    advanceTap (tap);
+    advanceTap (taps[c]);
+    return w;
+}
 
-    loopRead = swingRead = fullRead = 0.0f;
+PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& tap, linereads::ReadHead& line,
+                                                                double w) noexcept
+{
+    TapReads r{0.0f, 0.0f, 0.0f, 0.0};
     if (tap.latencyPosition < 1.0)
     {
         const double angle = tap.latencyPosition * dspmath::halfPi;
         linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w,
-                               dspmath::sinQuarter (angle), loopRead, swingRead, fullRead);
+                               dspmath::sinQuarter (angle), r.loop, r.swing, r.full);
         linereads::readVoices (tap, line, tap.loopLatencyPrevious, tap.outputLatencyPrevious, w,
-                               dspmath::cosQuarter (angle), loopRead, swingRead, fullRead);
+                               dspmath::cosQuarter (angle), r.loop, r.swing, r.full);
     }
     else if (tap.timeMode != fadeMode)
     {
         // The common case, one read position at full weight, stays in line.
         linereads::readOnePosition (tap, line, tap.currentDelay, tap.swingCurrent, tap.loopLatencyCurrent,
-                                    tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead, fullRead);
+                                    tap.outputLatencyCurrent, w, 1.0, r.loop, r.swing, r.full);
     }
     else
     {
-        linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, loopRead, swingRead,
-                               fullRead);
+        linereads::readVoices (tap, line, tap.loopLatencyCurrent, tap.outputLatencyCurrent, w, 1.0, r.loop, r.swing,
+                               r.full);
     }
 
-    if (tap.timeMode == fadeMode)
-        removeFinishedVoices (tap);
-
-    const double dc = tap.currentDelay;
-    const double v = tap.reverseAmount;
-    if (v > reverseActive)
+    if (tap.reverseAmount > reverseActive)
     {
         // Two grains half a cycle apart play each echo period backwards.
         // The phase stays within 0..1, so the later grain's is within 0.5..1.5.
+        const double dc = tap.currentDelay;
         const auto grain = [&] (double phase)
         {
             const double f = phase >= 1.0 ? phase - 1.0 : phase;
-            const double position = clampSafe (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
-                                               linereads::minimumReadDelay, tap.maxRead);
+            const double position = linereads::clampPosition (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
+                                                              linereads::minimumReadDelay, tap.maxRead);
             return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
         };
-        const double grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
-        if (v != tap.reverseWeightsAmount)
-        {
-            // The amount rests most of the time: its weights are kept.
-            const double r = v * dspmath::halfPi;
-            tap.reverseWeightsAmount = v;
-            tap.reverseGrainWeight = dspmath::sinQuarter (r);
-            tap.reverseTapWeight = dspmath::cosQuarter (r);
-        }
-        swingRead = (float) (grains * tap.reverseGrainWeight + swingRead * tap.reverseTapWeight);
-        fullRead = (float) (fullRead * tap.reverseTapWeight);
+        r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
+    }
+    return r;
+}
+
+PENDREL_IN_LINE void DelayEngine::finishTap (TapState& tap) noexcept
+{
+    if (tap.timeMode == fadeMode)
+        removeFinishedVoices (tap);
+
+    const double v = tap.reverseAmount;
+    if (v > reverseActive && v != tap.reverseWeightsAmount)
+    {
+        // The amount rests most of the time: its weights are kept.
+        const double angle = v * dspmath::halfPi;
+        tap.reverseWeightsAmount = v;
+        tap.reverseGrainWeight = dspmath::sinQuarter (angle);
+        tap.reverseTapWeight = dspmath::cosQuarter (angle);
     }
 
-    tap.reversePhase += 1.0 / std::max (dc / 2.0, shortestGrainCycle);
+    tap.reversePhase += 1.0 / std::max (tap.currentDelay / 2.0, shortestGrainCycle);
     if (tap.reversePhase >= 1.0)
         tap.reversePhase -= std::floor (tap.reversePhase);
 }
 
+PENDREL_IN_LINE void DelayEngine::mixReverse (const TapState& tap, const TapReads& r, float& loopRead, float& swingRead,
+                                              float& fullRead) noexcept
+{
+    loopRead = r.loop;
+    swingRead = r.swing;
+    fullRead = r.full;
+    if (tap.reverseAmount > reverseActive)
+    {
+        swingRead = (float) (r.grains * tap.reverseGrainWeight + swingRead * tap.reverseTapWeight);
+        fullRead = (float) (fullRead * tap.reverseTapWeight);
+    }
+}
+
+PENDREL_IN_LINE void DelayEngine::finishReads (int c, const TapReads& r, float& loopRead, float& swingRead,
+                                               float& fullRead) noexcept
+{
+    finishTap (taps[c]);
+    mixReverse (taps[c], r, loopRead, swingRead, fullRead);
+}
+
+template <bool track>
+void DelayEngine::readTaps (int c, float& loopRead, float& swingRead, float& fullRead) noexcept
+{
+    const double w = advanceReads (c);
+    linereads::ReadHead head (lines[c]);
+    finishReads (c, gatherReads (taps[c], head, w), loopRead, swingRead, fullRead);
+    if constexpr (track)
+        nearestRead = std::min (nearestRead, head.nearest);
+}
+
+template <bool track>
 void DelayEngine::processLoops (const float (&input)[2], float (&swingTap)[2], float (&fullTap)[2]) noexcept
 {
     // The two channels' loops are independent recursions, so each stage runs
     // for both before the next: the processor overlaps the two chains.
     float loopRead[2], swingRead[2], fullRead[2];
     for (int c = 0; c < 2; ++c)
-        readTaps (c, loopRead[c], swingRead[c], fullRead[c]);
+        readTaps<track> (c, loopRead[c], swingRead[c], fullRead[c]);
 
     // The loop holds two echo periods, so fb squared gives each period the gain fb.
     const float fb = feedback.current;
@@ -251,7 +295,7 @@ bool DelayEngine::smoothersRest() const noexcept
 }
 
 template <bool smoothing>
-void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
+PENDREL_IN_LINE float DelayEngine::sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2]) noexcept
 {
     characterPosition = std::min (characterPosition + steps.character, 1.0f);
 
@@ -266,7 +310,8 @@ void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, fl
         shortCurrent = rampTowards (shortCurrent, shortTarget, shortStep);
     }
 
-    float in[2] = {cleanInput (inL), cleanInput (inR)};
+    in[0] = cleanInput (inL);
+    in[1] = cleanInput (inR);
 
     pingPongAmount = rampTowards (pingPongAmount, steps.pingPongTarget, steps.pingPong);
     const float pp = pingPongAmount;
@@ -277,25 +322,39 @@ void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, fl
         in[1] += (mono - in[1]) * pp;
     }
 
-    float swingTaps[2], fullTaps[2];
-    processLoops (in, swingTaps, fullTaps);
+    return pp;
+}
 
+PENDREL_IN_LINE void DelayEngine::mixTaps (float pp, bool crossFullTaps, const float (&swingTaps)[2],
+                                           const float (&fullTaps)[2], float& x0, float& x1) noexcept
+{
     if (pp > 0.0f)
     {
-        x[0] = swingTaps[0] + (1.0f - pp) * fullTaps[0];
-        x[1] = (1.0f - pp) * swingTaps[1] + fullTaps[1];
+        x0 = swingTaps[0] + (1.0f - pp) * fullTaps[0];
+        x1 = (1.0f - pp) * swingTaps[1] + fullTaps[1];
     }
-    else if (steps.crossFullTaps)
+    else if (crossFullTaps)
     {
         // Older states cross only the full-tap echoes.
-        x[0] = swingTaps[0] + fullTaps[1];
-        x[1] = swingTaps[1] + fullTaps[0];
+        x0 = swingTaps[0] + fullTaps[1];
+        x1 = swingTaps[1] + fullTaps[0];
     }
     else
     {
-        x[0] = swingTaps[0] + fullTaps[0];
-        x[1] = swingTaps[1] + fullTaps[1];
+        x0 = swingTaps[0] + fullTaps[0];
+        x1 = swingTaps[1] + fullTaps[1];
     }
+}
+
+template <bool smoothing, bool track>
+void DelayEngine::loopSample (float inL, float inR, const SampleSteps& steps, float (&x)[2]) noexcept
+{
+    float in[2];
+    const float pp = sampleInput<smoothing> (inL, inR, steps, in);
+
+    float swingTaps[2], fullTaps[2];
+    processLoops<track> (in, swingTaps, fullTaps);
+    mixTaps (pp, steps.crossFullTaps, swingTaps, fullTaps, x[0], x[1]);
 }
 
 DelayEngine::OutputControls DelayEngine::outputControls() const noexcept
@@ -344,6 +403,38 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
     // The output stage lies outside the loop: each part runs over the whole
     // sub-block with its state held in registers.
     float coloured[2][subBlockLength];
+#if defined(__SSE2__)
+    {
+        // Both channels' depth filters as the two lanes of one pair.
+        __m128 lp1 = _mm_setr_ps (depthLp1[0], depthLp1[1], 0.0f, 0.0f);
+        __m128 lp2 = _mm_setr_ps (depthLp2[0], depthLp2[1], 0.0f, 0.0f);
+        __m128 high = _mm_setr_ps (depthHigh[0], depthHigh[1], 0.0f, 0.0f);
+        const __m128 highCoefficient = _mm_set1_ps (coefficient8k);
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128 v = _mm_setr_ps (x[0][j], x[1][j], 0.0f, 0.0f);
+            const __m128 lp = _mm_set1_ps (at (j).depthLp);
+            lp1 = _mm_add_ps (lp1, _mm_mul_ps (_mm_sub_ps (v, lp1), lp));
+            lp2 = _mm_add_ps (lp2, _mm_mul_ps (_mm_sub_ps (lp1, lp2), lp));
+            high = _mm_add_ps (high, _mm_mul_ps (_mm_sub_ps (v, high), highCoefficient));
+            const __m128 out =
+                _mm_add_ps (_mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (v, high), _mm_set1_ps (at (j).brightening))),
+                            _mm_mul_ps (_mm_sub_ps (lp2, v), _mm_set1_ps (at (j).darkening)));
+            coloured[0][j] = _mm_cvtss_f32 (out);
+            coloured[1][j] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+        }
+        float keep[4];
+        _mm_storeu_ps (keep, lp1);
+        depthLp1[0] = keep[0];
+        depthLp1[1] = keep[1];
+        _mm_storeu_ps (keep, lp2);
+        depthLp2[0] = keep[0];
+        depthLp2[1] = keep[1];
+        _mm_storeu_ps (keep, high);
+        depthHigh[0] = keep[0];
+        depthHigh[1] = keep[1];
+    }
+#else
     for (int c = 0; c < 2; ++c)
     {
         float lp1 = depthLp1[c], lp2 = depthLp2[c], high = depthHigh[c];
@@ -359,7 +450,10 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
         depthLp1[c] = lp1;
         depthLp2[c] = lp2;
         depthHigh[c] = high;
-
+    }
+#endif
+    for (int c = 0; c < 2; ++c)
+    {
         std::copy (coloured[c], coloured[c] + n, x[c]);
         outputDiffusers[c].processBlock (x[c], n);
     }
@@ -376,6 +470,301 @@ void DelayEngine::outputBlock (float (&x)[2][subBlockLength], const OutputContro
         }
         stereoSample (o, at (j), outL[j], outR[j]);
     }
+}
+
+PENDREL_IN_LINE void DelayEngine::storeControls (LoopBlock& block, int begin, int end) noexcept
+{
+    // The loop's controls as the sample-by-sample loop reads them at each sample.
+    const float frz = freeze.current, thaw = 1.0f - frz, gain = driveGain.current, drive = driveMix.current,
+                shortMix = shortCurrent, pitch = pitchMix.current;
+    for (int j = begin; j < end; ++j)
+    {
+        block.thaw[j] = thaw;
+        block.freeze[j] = frz;
+        block.driveGain[j] = gain;
+        block.driveMix[j] = drive;
+        block.shortMix[j] = shortMix;
+        block.pitchMix[j] = pitch;
+    }
+    block.anyDrive = block.anyDrive || driveMix.current > driveActive;
+    block.anyShort = block.anyShort || shortCurrent > 0.0f;
+    block.anyPitch = block.anyPitch || pitchMix.current > pitchAudible;
+}
+
+template <bool smoothing, bool shared>
+PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float inL, float inR,
+                                                const SampleSteps& steps) noexcept
+{
+    // The steps of loopSample() up to the loop's stages, in the same order.
+    float in[2];
+    const float pp = sampleInput<smoothing> (inL, inR, steps, in);
+
+    // The two channels' read positions take the same steps; while they are
+    // equal, the left channel's serve both (the right's follow at the end).
+    float loopRead[2], swingRead[2], fullRead[2];
+    TapReads reads[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const double w = wow[c].next();
+        if (c == 0 || !shared)
+            advanceTap (taps[c]);
+        const TapState& tap = taps[shared ? 0 : c];
+
+        const int held = j - block.start;
+        linereads::ReadHead head (lines[c], held);
+        reads[c] = gatherReads (tap, head, w);
+        nearestRead = std::min (nearestRead, head.nearest);
+        if (head.nearest < held + 2)
+        {
+            // This read reaches a sample still held back: write those first.
+            flushStages (block, j);
+            linereads::ReadHead written (lines[c]);
+            reads[c] = gatherReads (tap, written, w);
+        }
+        if constexpr (!shared)
+            finishReads (c, reads[c], loopRead[c], swingRead[c], fullRead[c]);
+    }
+    if constexpr (shared)
+    {
+        finishTap (taps[0]);
+        for (int c = 0; c < 2; ++c)
+            mixReverse (taps[0], reads[c], loopRead[c], swingRead[c], fullRead[c]);
+    }
+
+    const float fb = feedback.current;
+    const float frz = freeze.current;
+    const float thaw = 1.0f - frz;
+    const float loopGain = fb * fb * thaw + frz;
+    for (int c = 0; c < 2; ++c)
+        block.unitIn[c][j] = loopGain * loopRead[c] + thaw * in[c] * on.current;
+
+    block.position[j] = characterPosition;
+    if constexpr (smoothing)
+        storeControls (block, j, j + 1);
+
+    const float fullTaps[2] = {fullRead[0] * fb, fullRead[1] * fb};
+    mixTaps (pp, steps.crossFullTaps, swingRead, fullTaps, block.out[0][j], block.out[1][j]);
+}
+
+void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    const float* x = block.unitIn[c];
+    float* y = block.toned[c];
+
+    CharacterUnit& unit = units[c];
+    for (int j = begin; j < end; ++j)
+        y[j] = unit.process (x[j]);
+
+    if (block.position[begin] < 1.0f)
+    {
+        CharacterUnit& previous = units[c + 2];
+        for (int j = begin; j < end && block.position[j] < 1.0f; ++j)
+        {
+            const double angle = block.position[j] * dspmath::halfPi;
+            const double fadeOut = dspmath::cosQuarter (angle), fadeIn = dspmath::sinQuarter (angle);
+            y[j] = (float) (fadeOut * previous.process (x[j]) + fadeIn * y[j]);
+        }
+    }
+
+    ToneFilter& filter = tone[c];
+    for (int j = begin; j < end; ++j)
+    {
+        const float thaw = block.thaw[j];
+        const float v = x[j] + (y[j] - x[j]) * thaw;
+        float t = filter.process (v);
+        if (revisionAtLeast2)
+            t += (v - t) * block.freeze[j];
+        y[j] = t;
+        if (block.anyDrive && block.driveMix[j] > driveActive)
+        {
+            const float g = block.driveGain[j];
+            y[j] = t + (dspmath::tanhFloat (g * t) / g - t) * block.driveMix[j] * thaw;
+        }
+    }
+}
+
+void DelayEngine::mixStages (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    const float* t = block.toned[c];
+    float* d = block.diffused[c];
+
+    if (block.anyShort)
+        for (int j = begin; j < end; ++j)
+            if (block.shortMix[j] > 0.0f)
+                d[j] += (t[j] - d[j]) * block.shortMix[j];
+
+    // The shifter's buffer follows the loop even while idle, so turning pitch on
+    // never brings back old audio.
+    GrainShifter& shifter = shifters[c];
+    if (!block.anyPitch)
+    {
+        shifter.writeBlock (d + begin, end - begin);
+        return;
+    }
+    for (int j = begin; j < end; ++j)
+    {
+        if (block.pitchMix[j] > pitchAudible)
+            d[j] += (shifter.process (d[j]) - d[j]) * block.pitchMix[j];
+        else
+            shifter.write (d[j]);
+    }
+}
+
+void DelayEngine::limitStage (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    float* d = block.diffused[c];
+    for (int j = begin; j < end; ++j)
+    {
+        const float dc = d[j];
+        if (std::abs (dc) > limiterKnee)
+        {
+            const float excess = (std::abs (dc) - limiterKnee) / limiterRange;
+            d[j] = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), dc);
+        }
+    }
+}
+
+void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    mixStages (block, c, begin, end);
+    limitStage (block, c, begin, end);
+
+    DcBlocker& blocker = dcBlockers[c];
+    const float* d = block.diffused[c];
+    float* e = block.written[c];
+    for (int j = begin; j < end; ++j)
+        e[j] = (float) blocker.process (d[j]);
+}
+
+bool DelayEngine::blockPair (LoopBlock& block, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    // The two channels' DC blockers as the two lanes of one pair. A non-finite
+    // output anywhere is noted, so that a clean sub-block needs no search.
+    DcBlocker &a = dcBlockers[0], &b = dcBlockers[1];
+    const __m128d pole = _mm_set_pd (b.pole, a.pole), gain = _mm_set_pd (b.gain, a.gain);
+    __m128d x1 = _mm_set_pd (b.x1, a.x1), y1 = _mm_set_pd (b.y1, a.y1);
+    __m128 bad = _mm_setzero_ps();
+    for (int j = begin; j < end; ++j)
+    {
+        const __m128d x = _mm_set_pd ((double) block.diffused[1][j], (double) block.diffused[0][j]);
+        y1 = _mm_add_pd (_mm_mul_pd (pole, y1), _mm_sub_pd (x, x1));
+        x1 = x;
+        const __m128 e = _mm_cvtpd_ps (_mm_mul_pd (y1, gain));
+        const __m128 spread = _mm_sub_ps (e, e); // NaN exactly where e is not finite
+        bad = _mm_or_ps (bad, _mm_cmpunord_ps (spread, spread));
+        block.written[0][j] = _mm_cvtss_f32 (e);
+        block.written[1][j] = _mm_cvtss_f32 (_mm_shuffle_ps (e, e, 1));
+    }
+    a.x1 = _mm_cvtsd_f64 (x1);
+    b.x1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (x1, x1));
+    a.y1 = _mm_cvtsd_f64 (y1);
+    b.y1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (y1, y1));
+    return (_mm_movemask_ps (bad) & 3) != 0;
+#else
+    bool bad = false;
+    for (int c = 0; c < 2; ++c)
+        for (int j = begin; j < end; ++j)
+        {
+            block.written[c][j] = (float) dcBlockers[c].process (block.diffused[c][j]);
+            bad = bad || dspmath::isNonFinite (block.written[c][j]);
+        }
+    return bad;
+#endif
+}
+
+void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end, bool diffuse) noexcept
+{
+    frontStages (block, c, begin, end);
+    if (diffuse)
+    {
+        AllpassDiffuser& diffuser = loopDiffusers[c];
+        for (int j = begin; j < end; ++j)
+            block.diffused[c][j] = diffuser.process (block.toned[c][j]);
+    }
+}
+
+// The snapshot is a plain copy, nothing allocated on the audio thread.
+static_assert (std::is_trivially_copyable_v<CharacterUnit> && std::is_trivially_copyable_v<ToneFilter> &&
+               std::is_trivially_copyable_v<GrainShifterMotion>);
+
+DelayEngine::StageSnapshot DelayEngine::takeSnapshot (int c) const noexcept
+{
+    return {units[c], units[c + 2], tone[c], shifters[c]};
+}
+
+void DelayEngine::settleChannel (LoopBlock& block, int c, int begin, int end, StageSnapshot& snapshot) noexcept
+{
+    for (int j = begin; j < end; ++j)
+    {
+        if (!dspmath::isNonFinite (block.written[c][j]))
+            continue;
+
+        // The sample-by-sample loop resets the channel's stages right after
+        // this sample. What the reset keeps (noise generators, filter
+        // coefficients and blends, the shifter's grains) must stand where this
+        // sample leaves it: run those stages again up to here from the
+        // snapshot, then reset and run the rest of the sub-block afresh.
+        units[c] = snapshot.unit;
+        units[c + 2] = snapshot.previousUnit;
+        tone[c] = snapshot.tone;
+        static_cast<GrainShifterMotion&> (shifters[c]) = snapshot.shifter;
+
+        frontStages (block, c, begin, j + 1);
+        for (int k = begin; k <= j; ++k)
+        {
+            // The grains move the same whatever the audio.
+            if (block.pitchMix[k] > pitchAudible)
+                shifters[c].process (0.0f);
+            else
+                shifters[c].write (0.0f);
+        }
+
+        resetLoopStates (c);
+        block.written[c][j] = 0.0f;
+
+        begin = j + 1;
+        snapshot = takeSnapshot (c);
+        runStages (block, c, begin, end, true);
+        backStages (block, c, begin, end);
+    }
+}
+
+void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
+{
+    const int begin = block.start;
+    if (end <= begin)
+        return;
+
+    StageSnapshot snapshots[2] = {takeSnapshot (0), takeSnapshot (1)};
+
+    // The two channels' diffusers move in step (one coefficient, one LFO, the
+    // same positions) until one of them is reset: then one pass serves both.
+    const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
+    for (int c = 0; c < 2; ++c)
+        runStages (block, c, begin, end, !paired);
+    if (paired)
+    {
+        for (int c = 0; c < 2; ++c)
+            std::copy (block.toned[c] + begin, block.toned[c] + end, block.diffused[c] + begin);
+        processPairBlock (loopDiffusers[0], loopDiffusers[1], block.diffused[0] + begin, block.diffused[1] + begin,
+                          end - begin);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        mixStages (block, c, begin, end);
+        limitStage (block, c, begin, end);
+    }
+    const bool nonFinite = blockPair (block, begin, end);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (nonFinite)
+            settleChannel (block, c, begin, end, snapshots[c]);
+        lines[c].writeBlock (block.written[c] + begin, end - begin);
+    }
+    block.start = end;
 }
 
 void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
@@ -409,7 +798,7 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         for (int i = 0; i < count; ++i)
         {
             float x[2];
-            loopSample<true> (inL[i], inR[i], steps, x);
+            loopSample<true, false> (inL[i], inR[i], steps, x);
             outputSample (x, outputControls(), outL[i], outR[i]);
         }
         return;
@@ -418,36 +807,63 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
     for (int start = 0; start < count; start += subBlockLength)
     {
         const int n = std::min (subBlockLength, count - start);
-        float x[2][subBlockLength];
-        const auto run = [&] (auto loop)
+        const float* l = inL + start;
+        const float* r = inR + start;
+
+        // Where the last sub-block read back fewer samples than one holds, the
+        // next would have to write sample by sample anyway (short-delay mode,
+        // the shortest times, the start of each reverse grain): it runs so.
+        const bool staged = !shortMode && nearestRead >= subBlockLength + 2;
+        nearestRead = std::numeric_limits<int32_t>::max();
+        OutputControls controls[subBlockLength];
+        LoopBlock block;
+        block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
+        const auto loop = [&] (auto smoothing)
         {
             for (int j = 0; j < n; ++j)
             {
-                float sample[2];
-                loop (inL[start + j], inR[start + j], sample);
-                x[0][j] = sample[0];
-                x[1][j] = sample[1];
+                if (staged)
+                {
+                    if (block.sharedTaps)
+                        stagedSample<smoothing, true> (block, j, l[j], r[j], steps);
+                    else
+                        stagedSample<smoothing, false> (block, j, l[j], r[j], steps);
+                }
+                else
+                {
+                    float sample[2];
+                    // The short-delay mode never runs by sub-blocks: its reads need no note.
+                    if (shortMode)
+                        loopSample<smoothing, false> (l[j], r[j], steps, sample);
+                    else
+                        loopSample<smoothing, true> (l[j], r[j], steps, sample);
+                    block.out[0][j] = sample[0];
+                    block.out[1][j] = sample[1];
+                }
+                if constexpr (smoothing)
+                    controls[j] = outputControls();
+            }
+            if (staged)
+            {
+                flushStages (block, n);
+                if (block.sharedTaps)
+                    taps[1] = taps[0];
             }
         };
 
         if (smoothersRest())
         {
             // Every smoothed value rests: nothing to move, one set of output controls.
-            run ([&] (float l, float r, float (&sample)[2]) { loopSample<false> (l, r, steps, sample); });
-            const OutputControls controls = outputControls();
-            outputBlock<true> (x, &controls, outL + start, outR + start, n);
+            if (staged)
+                storeControls (block, 0, n);
+            loop (std::false_type());
+            controls[0] = outputControls();
+            outputBlock<true> (block.out, controls, outL + start, outR + start, n);
         }
         else
         {
-            OutputControls controls[subBlockLength];
-            int j = 0;
-            run (
-                [&] (float l, float r, float (&sample)[2])
-                {
-                    loopSample<true> (l, r, steps, sample);
-                    controls[j++] = outputControls();
-                });
-            outputBlock<false> (x, controls, outL + start, outR + start, n);
+            loop (std::true_type());
+            outputBlock<false> (block.out, controls, outL + start, outR + start, n);
         }
     }
 }

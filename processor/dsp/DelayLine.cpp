@@ -51,7 +51,8 @@ float readCubic (const DelayLine& line, double delay) noexcept
 void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
                  double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
 {
-    linereads::readVoices (tap, line, loopLatency, outputLatency, modulation, gain, loopRead, swingTap, fullTap);
+    linereads::ReadHead head (line);
+    linereads::readVoices (tap, head, loopLatency, outputLatency, modulation, gain, loopRead, swingTap, fullTap);
 }
 
 void pushVoice (TapState& tap, double delay, double swing) noexcept

@@ -1,8 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
+
+/** Copies n samples into a ring of mask + 1 samples from index on; returns the index after them. */
+inline int32_t writeWrapped (float* ring, int32_t mask, int32_t index, const float* x, int n) noexcept
+{
+    const int first = std::min (n, mask + 1 - index);
+    std::memcpy (ring + index, x, sizeof (float) * (size_t) first);
+    std::memcpy (ring, x + first, sizeof (float) * (size_t) (n - first));
+    return (index + n) & mask;
+}
 
 /** One channel's delay memory. The sample written k samples ago sits at
     (writeIndex - k) & mask; the write index advances after each write, and the
@@ -25,6 +36,12 @@ struct DelayLine
     {
         samples[(size_t) writeIndex] = x;
         writeIndex = (writeIndex + 1) & mask;
+    }
+
+    /** n write() calls, n at most the size. */
+    void writeBlock (const float* x, int n) noexcept
+    {
+        writeIndex = writeWrapped (samples.data(), mask, writeIndex, x, n);
     }
 };
 

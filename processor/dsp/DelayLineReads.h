@@ -21,13 +21,47 @@ constexpr int32_t readHeadroom = 6;
 /** Below this amount the reverse grains have fully replaced the taps. */
 constexpr double reverseTapsSilent = 0.999;
 
+/** dspmath::clampSafe for a read position (or any value) between two limits that are not
+    zero: NaN goes to lo as there, and a value equal to a limit is that limit,
+    so the bits are the same. In this form it is one maximum and one minimum. */
+template <typename T>
+T clampPosition (T x, T lo, T hi) noexcept
+{
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
+
+/** A line seen from a write index of its own, which runs ahead of the line's
+    while the engine holds back a sub-block's writes. It notes the shortest
+    whole delay it read at: the read stays clear of the held-back samples while
+    that is at least their count plus 2. */
+struct ReadHead
+{
+    const float* samples;
+    int32_t size;
+    int32_t mask;
+    int32_t writeIndex;
+    int32_t nearest;
+
+    ReadHead (const DelayLine& line, int32_t ahead = 0) noexcept
+        : samples (line.samples.data())
+        , size (line.size)
+        , mask (line.mask)
+        , writeIndex ((line.writeIndex + ahead) & line.mask)
+        , nearest (line.size)
+    {
+    }
+};
+
 /** The 4-point Lagrange read at a delay already limited to 3 .. size - 6. */
-inline float readCubicWithin (const DelayLine& line, double delay) noexcept
+inline float readCubicWithin (ReadHead& line, double delay) noexcept
 {
     const auto i = (int32_t) delay;
     const double f = delay - (double) i;
-    const int32_t c = line.writeIndex + line.size - i;
-    const float* s = line.samples.data();
+    // The size is a power of two: the mask alone wraps the index.
+    const int32_t c = line.writeIndex - i;
+    const float* s = line.samples;
+    line.nearest = i < line.nearest ? i : line.nearest;
 
 #if defined(__SSE2__)
     // The samples written i + 2, i + 1, i and i - 1 samples ago lie side by
@@ -78,25 +112,85 @@ inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 #endif
 }
 
-inline void readOnePosition (const TapState& tap, const DelayLine& line, double delay, double swing, double loopLatency,
+/** Two readCubicWithin() at once, their arithmetic in the two lanes of each
+    step with the same operations in the same order, so the same bits. */
+inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& readA, float& readB) noexcept
+{
+#if defined(__SSE2__)
+    const auto ia = (int32_t) delayA, ib = (int32_t) delayB;
+    const double fa = delayA - (double) ia, fb = delayB - (double) ib;
+    line.nearest = ia < line.nearest ? ia : line.nearest;
+    line.nearest = ib < line.nearest ? ib : line.nearest;
+
+    const auto load = [&line] (int32_t i, float (&straddling)[4])
+    {
+        const int32_t oldest = (line.writeIndex - i - 2) & line.mask;
+        if (oldest <= line.size - 4)
+            return _mm_loadu_ps (line.samples + oldest);
+        for (int k = 0; k < 4; ++k)
+            straddling[k] = line.samples[(oldest + k) & line.mask];
+        return _mm_loadu_ps (straddling);
+    };
+    float straddlingA[4], straddlingB[4];
+    const __m128 samplesA = load (ia, straddlingA), samplesB = load (ib, straddlingB);
+    const __m128d olderA = _mm_cvtps_pd (samplesA), olderB = _mm_cvtps_pd (samplesB);
+    const __m128d newerA = _mm_cvtps_pd (_mm_movehl_ps (samplesA, samplesA));
+    const __m128d newerB = _mm_cvtps_pd (_mm_movehl_ps (samplesB, samplesB));
+    const __m128d e = _mm_unpacklo_pd (olderA, olderB); // i + 2 ago
+    const __m128d d = _mm_unpackhi_pd (olderA, olderB); // i + 1 ago
+    const __m128d b = _mm_unpacklo_pd (newerA, newerB); // i ago
+    const __m128d a = _mm_unpackhi_pd (newerA, newerB); // i - 1 ago
+
+    const __m128d x = _mm_set_pd (fb, fa);
+    const __m128d outer = _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (0.0)), _mm_sub_pd (x, _mm_set1_pd (1.0)));
+    const __m128d inner = _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (1.0)), _mm_sub_pd (x, _mm_set1_pd (2.0)));
+    const __m128d we = _mm_mul_pd (outer, _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (1.0)), _mm_set1_pd (1.0 / 6.0)));
+    const __m128d wd = _mm_mul_pd (inner, _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (0.0)), _mm_set1_pd (-0.5)));
+    const __m128d wb = _mm_mul_pd (
+        inner, _mm_mul_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (1.0)), _mm_set1_pd (-1.0)), _mm_set1_pd (0.5)));
+    const __m128d wa =
+        _mm_mul_pd (outer, _mm_mul_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (-1.0)), _mm_set1_pd (2.0)),
+                                       _mm_set1_pd (1.0 / 6.0)));
+
+    const __m128d sum = _mm_add_pd (_mm_add_pd (_mm_mul_pd (e, we), _mm_mul_pd (b, wb)),
+                                    _mm_add_pd (_mm_mul_pd (d, wd), _mm_mul_pd (a, wa)));
+    const __m128 out = _mm_cvtpd_ps (sum);
+    readA = _mm_cvtss_f32 (out);
+    readB = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+#else
+    readA = readCubicWithin (line, delayA);
+    readB = readCubicWithin (line, delayB);
+#endif
+}
+
+inline float readCubicWithin (const DelayLine& line, double delay) noexcept
+{
+    ReadHead head (line);
+    return readCubicWithin (head, delay);
+}
+
+inline void readOnePosition (const TapState& tap, ReadHead& line, double delay, double swing, double loopLatency,
                              double outputLatency, double w, double gain, float& loopRead, float& swingTap,
                              float& fullTap) noexcept
 {
     // maxRead is the line's own read limit, so one clamp serves both.
     const auto at = [&] (double position)
-    { return readCubicWithin (line, dspmath::clampSafe (position, minimumReadDelay, tap.maxRead)); };
+    { return readCubicWithin (line, clampPosition (position, minimumReadDelay, tap.maxRead)); };
 
     loopRead += (float) (gain * at (delay - loopLatency + w));
 
     if (tap.reverseAmount < reverseTapsSilent)
     {
         const double tapShift = -loopLatency - outputLatency + tap.offsetCurrent + w;
-        swingTap += (float) (gain * at (delay * swing + tapShift));
-        fullTap += (float) (gain * at (delay + tapShift));
+        float swung, full;
+        readCubicPair (line, clampPosition (delay * swing + tapShift, minimumReadDelay, tap.maxRead),
+                       clampPosition (delay + tapShift, minimumReadDelay, tap.maxRead), swung, full);
+        swingTap += (float) (gain * swung);
+        fullTap += (float) (gain * full);
     }
 }
 
-inline void readVoices (const TapState& tap, const DelayLine& line, double loopLatency, double outputLatency,
+inline void readVoices (const TapState& tap, ReadHead& line, double loopLatency, double outputLatency,
                         double modulation, double gain, float& loopRead, float& swingTap, float& fullTap) noexcept
 {
     if (tap.timeMode != modeIndex (TimeChangeMode::fade))

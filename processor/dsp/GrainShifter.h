@@ -1,18 +1,17 @@
 #pragma once
 
+#include "processor/dsp/DelayLine.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-/** A two-grain pitch shifter. Two sine-windowed grains half a cycle apart read
-    a short buffer at a moving delay; "Quartz" jumps to a new ratio and jitters
-    its grain restarts, "Slide" glides the ratio with shorter grains. Mode
-    changes crossfade over 30 ms. Its average delay is 0.03 x rate + 4 samples
-    in both modes. */
-struct GrainShifter
+/** Everything of a shifter but its buffer: where its grains are and how they
+    move. It never depends on the audio, so the engine can keep a copy and
+    bring a shifter back to any sample it passed. */
+struct GrainShifterMotion
 {
     double sampleRate = 48000.0;
-    std::vector<float> buffer;
     int32_t mask = 0;
     int32_t writeIndex = 0;
     bool quartz = true;
@@ -34,6 +33,16 @@ struct GrainShifter
     double lastIncrement = 1e9;
     int32_t oscillatorCounter = 0;
     uint32_t noiseState = 1;
+};
+
+/** A two-grain pitch shifter. Two sine-windowed grains half a cycle apart read
+    a short buffer at a moving delay; "Quartz" jumps to a new ratio and jitters
+    its grain restarts, "Slide" glides the ratio with shorter grains. Mode
+    changes crossfade over 30 ms. Its average delay is 0.03 x rate + 4 samples
+    in both modes. */
+struct GrainShifter : GrainShifterMotion
+{
+    std::vector<float> buffer;
 
     /** Sizes the buffer (about 200 ms) and seeds the jitter from the engine
         seed and the channel. May throw std::bad_alloc. */
@@ -59,6 +68,12 @@ struct GrainShifter
     {
         buffer[(size_t) writeIndex] = x;
         writeIndex = (writeIndex + 1) & mask;
+    }
+
+    /** n write() calls, n at most the buffer's size. */
+    void writeBlock (const float* x, int n) noexcept
+    {
+        writeIndex = writeWrapped (buffer.data(), mask, writeIndex, x, n);
     }
 
     float process (float x) noexcept;

@@ -1,4 +1,5 @@
 #include "processor/dsp/EngineRouter.h"
+#include "tests/processor/dsp/DelayEngineSupport.h"
 #include "tests/processor/dsp/RouterTestSupport.h"
 #include "tests/support/PathIdentity.h"
 #include "tests/support/RouterConfigs.h"
@@ -7,6 +8,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,3 +143,108 @@ TEST_P (SubBlockIdentity, MatchesThePerSampleReferenceAtEveryCallSize)
 
 INSTANTIATE_TEST_SUITE_P (Configurations, SubBlockIdentity, ::testing::ValuesIn (cases()),
                           [] (const auto& caseInfo) { return caseInfo.param.name; });
+
+namespace
+{
+/** How the loop stands while poisoned samples pass through it. */
+struct PoisonCase
+{
+    const char* name;
+    void (*change) (EngineSettings&); ///< applied when the first samples are poisoned
+    bool reverse;
+    int32_t timeMode;
+};
+
+EngineSettings poisonBase (const PoisonCase& c)
+{
+    EngineSettings s = pendrel::test::cleanEngine (60.0f, 0.85f);
+    s.character = modeIndex (CharacterMode::tape);
+    s.age = 0.7f;
+    s.noise = true;
+    s.filterType = modeIndex (FilterType::bandPass);
+    s.resonance = 0.6f;
+    s.drive = 0.5f;
+    s.diffuse = 0.6f;
+    s.pitchSemitones = -5.0f;
+    s.pitchMode = modeIndex (PitchMode::slide);
+    s.reverse = c.reverse;
+    s.timeMode = c.timeMode;
+    return s;
+}
+
+/** Renders one engine, writing a NaN into both lines every 4,800 samples at
+    delays its reads reach within a few samples: the loop must reset the
+    channel at that very sample. Returns both lines after the render. */
+std::vector<float> renderPoisoned (const PoisonCase& c, int callSize, bool reference)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr size_t length = 24000;
+    constexpr size_t poisonEvery = 4800;
+
+    auto engine = std::make_unique<DelayEngine>();
+    engine->prepare (sampleRate, 7);
+    engine->setPerSampleReference (reference);
+
+    const auto left = pendrel::noise::pink (length, inputSeed, 0.25f);
+    const auto right = pendrel::noise::pink (length, pendrel::noise::rightChannelSeed (inputSeed), 0.25f);
+    std::vector<float> outL (length), outR (length);
+
+    EngineSettings settings = poisonBase (c);
+    const GlobalSettings globals = dsptest::currentRevision();
+    const dspmath::DenormalGuard noDenormals;
+    for (size_t start = 0; start < length; start += (size_t) callSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) callSize, length - start);
+        if (start / poisonEvery != (start + (size_t) n) / poisonEvery && start > 0)
+        {
+            c.change (settings);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                // The line is the engine's own; the test writes into it as the loop would.
+                auto& line = const_cast<DelayLine&> (engine->getDelayLine (channel));
+                const TapState& tap = engine->getTapState (channel);
+                const auto reach = (int32_t) (tap.currentDelay - tap.loopLatencyCurrent);
+                for (const int32_t ahead : {9 + 13 * channel, 40, 71})
+                    line.samples[(size_t) ((line.writeIndex - reach + ahead) & line.mask)] =
+                        std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+        engine->updateBlock (settings, globals);
+        engine->process (left.data() + start, right.data() + start, outL.data() + start, outR.data() + start, n, false);
+    }
+
+    std::vector<float> lines (engine->getDelayLine (0).samples);
+    lines.insert (lines.end(), engine->getDelayLine (1).samples.begin(), engine->getDelayLine (1).samples.end());
+    return lines;
+}
+} // namespace
+
+TEST (SubBlockIdentity, ANonFiniteLoopSampleResetsTheChannelAtTheSameSample)
+{
+    const PoisonCase poisonCases[] = {
+        {"steady", [] (EngineSettings&) {}, false, modeIndex (TimeChangeMode::repitch)},
+        {"character crossfade",
+         [] (EngineSettings& s)
+         {
+             s.character = s.character == modeIndex (CharacterMode::tape) ? modeIndex (CharacterMode::ghost)
+                                                                          : modeIndex (CharacterMode::tape);
+             s.filterType = s.filterType == modeIndex (FilterType::bandPass) ? modeIndex (FilterType::lowPass)
+                                                                             : modeIndex (FilterType::bandPass);
+         },
+         false, modeIndex (TimeChangeMode::repitch)},
+        {"Slide glide", [] (EngineSettings& s) { s.pitchSemitones = s.pitchSemitones < 0.0f ? 4.0f : -5.0f; }, false,
+         modeIndex (TimeChangeMode::repitch)},
+        {"reverse, Quartz", [] (EngineSettings& s) { s.pitchMode = modeIndex (PitchMode::quartz); }, true,
+         modeIndex (TimeChangeMode::repitch)},
+        {"fade voices", [] (EngineSettings& s) { s.timeMs = s.timeMs == 60.0f ? 75.0f : 60.0f; }, false,
+         modeIndex (TimeChangeMode::fade)},
+    };
+
+    for (const PoisonCase& c : poisonCases)
+        for (const int callSize : {17, 512})
+        {
+            const auto reference = renderPoisoned (c, callSize, true);
+            const auto fast = renderPoisoned (c, callSize, false);
+            EXPECT_EQ (firstDifference (reference, fast), -1) << c.name << ", calls of " << callSize;
+        }
+}
