@@ -185,8 +185,8 @@ std::vector<float> renderPoisoned (const PoisonCase& c, int callSize, bool refer
     engine->prepare (sampleRate, 7);
     engine->setPerSampleReference (reference);
 
-    const auto left = pendrel::noise::pink (length, inputSeed, 0.25f);
-    const auto right = pendrel::noise::pink (length, pendrel::noise::rightChannelSeed (inputSeed), 0.25f);
+    std::vector<float> left, right;
+    pendrel::test::identity::pinkInput (length, left, right);
     std::vector<float> outL (length), outR (length);
 
     EngineSettings settings = poisonBase (c);
