@@ -71,7 +71,7 @@ void EchoStageDisplay::paint (juce::Graphics& g)
 
     if (canvasImage.getWidth() != area.getRight() || canvasImage.getHeight() != area.getBottom())
         canvasImage =
-            juce::Image (juce::Image::ARGB, area.getRight(), area.getBottom(), false, juce::SoftwareImageType());
+            juce::Image (juce::Image::RGB, area.getRight(), area.getBottom(), false, juce::SoftwareImageType());
 
     if (canvasArea != area || !canvas.isValid())
     {
@@ -104,7 +104,7 @@ void EchoStageDisplay::paint (juce::Graphics& g)
 
 bool EchoStageDisplay::copyToCanvas (const juce::Image& image)
 {
-    // The renderer draws an RGB image 1:1 onto ARGB pixels as the same colour, fully opaque.
+    // The renderer copies an RGB image drawn 1:1 onto RGB pixels.
     if (canvasPixels == nullptr || !image.isValid() || image.getFormat() != juce::Image::RGB ||
         image.getBounds() != canvas.getBounds() || bakePhase != juce::Point<int>() ||
         !tovik2::approxEqual (bakeScale, pixelScale))
@@ -114,13 +114,9 @@ bool EchoStageDisplay::copyToCanvas (const juce::Image& image)
     const auto& dest = *canvasPixels;
 
     for (int y = canvasClip.getY(); y < canvasClip.getBottom(); ++y)
-    {
-        const auto* in = src.getPixelPointer (canvasClip.getX() - canvasArea.getX(), y - canvasArea.getY());
-        auto* out = reinterpret_cast<juce::PixelARGB*> (dest.getPixelPointer (canvasClip.getX(), y));
-
-        for (int x = 0; x < canvasClip.getWidth(); ++x, in += src.pixelStride)
-            out[x].set (*reinterpret_cast<const juce::PixelRGB*> (in));
-    }
+        memcpy (dest.getPixelPointer (canvasClip.getX(), y),
+                src.getPixelPointer (canvasClip.getX() - canvasArea.getX(), y - canvasArea.getY()),
+                (size_t) (canvasClip.getWidth() * src.pixelStride));
 
     return true;
 }

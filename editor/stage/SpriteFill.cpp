@@ -5,8 +5,10 @@
 // The arithmetic here follows JUCE 7's software renderer for a transformed ARGB image with the
 // default (bilinear) resampling, step for step: the same edge table for the clip and the sprite's
 // outline, the same spans, the same 24.8 fixed-point sample positions stepped along each span, the
-// same rounding in the filter and the same blend. Only samples whose four source pixels are all
-// transparent are skipped, since they would leave the pixel as it was.
+// same rounding in the filter and the same blend. Only samples that would leave the pixel as it
+// was are skipped: the filtered value is at most the largest byte of its four source pixels, and a
+// blend at alpha a scales every byte by a / 256 first, rounding down, so bytes below 256 / a
+// vanish.
 
 namespace SpriteFill
 {
@@ -47,6 +49,7 @@ struct Stepper
     int n = 0, numSteps = 1, step = 0, modulo = 0, remainder = 0;
 };
 
+template <typename DestPixel>
 class Filler
 {
 public:
@@ -96,6 +99,7 @@ private:
         ys.set ((int) (y1 * 256.0f), (int) (sy * 256.0f), width, -128);
 
         auto* d = line + x * dest.pixelStride;
+        const auto faintest = !withAlpha ? 1 : (alpha == 0 ? 256 : (int) ((255 + alpha) / alpha));
 
         for (int i = 0; i < width; ++i, d += dest.pixelStride)
         {
@@ -105,10 +109,10 @@ private:
 
             juce::PixelARGB p;
 
-            if (!sample (p, hx, hy))
+            if (!sample (p, hx, hy, faintest))
                 continue;
 
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (d);
+            auto* pixel = reinterpret_cast<DestPixel*> (d);
 
             if (withAlpha)
                 pixel->blend (p, alpha);
@@ -118,7 +122,7 @@ private:
     }
 
     /** The filtered source pixel at a 24.8 position; false where it is certainly transparent. */
-    bool sample (juce::PixelARGB& p, int hx, int hy) const noexcept
+    bool sample (juce::PixelARGB& p, int hx, int hy, int faintest) const noexcept
     {
         const auto lx = hx >> 8, ly = hy >> 8;
 
@@ -126,7 +130,7 @@ private:
         {
             if (juce::isPositiveAndBelow (ly, maxY))
             {
-                if (reach.live[(size_t) (ly * reach.width + lx)] == 0)
+                if (reach.live[(size_t) (ly * reach.width + lx)] < faintest)
                     return false;
 
                 average4 (p, src.getPixelPointer (lx, ly), (juce::uint32) (hx & 255), (juce::uint32) (hy & 255));
@@ -201,15 +205,16 @@ Reach Reach::of (const juce::Image& sprite)
     r.height = data.height;
     r.live.assign ((size_t) (r.width * r.height), 0);
 
-    const auto any = [&] (int x, int y)
+    const auto most = [&] (int x, int y)
     {
-        return *reinterpret_cast<const juce::uint32*> (
-                   data.getPixelPointer (juce::jmin (x, r.width - 1), juce::jmin (y, r.height - 1))) != 0;
+        const auto* p = data.getPixelPointer (juce::jmin (x, r.width - 1), juce::jmin (y, r.height - 1));
+        return juce::jmax (p[0], p[1], p[2], p[3]);
     };
 
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
-            r.live[(size_t) (y * r.width + x)] = any (x, y) || any (x + 1, y) || any (x, y + 1) || any (x + 1, y + 1);
+            r.live[(size_t) (y * r.width + x)] =
+                juce::jmax (most (x, y), most (x + 1, y), most (x, y + 1), most (x + 1, y + 1));
 
     return r;
 }
@@ -217,8 +222,9 @@ Reach Reach::of (const juce::Image& sprite)
 bool blend (const juce::Image::BitmapData& dest, const juce::Image& sprite, const Reach& reach,
             const juce::AffineTransform& transform, juce::uint8 alpha, juce::Rectangle<int> clip)
 {
-    if (dest.pixelFormat != juce::Image::ARGB || sprite.getFormat() != juce::Image::ARGB || !reach.matches (sprite) ||
-        onlyMoves (transform) || transform.isSingularity())
+    if ((dest.pixelFormat != juce::Image::ARGB && dest.pixelFormat != juce::Image::RGB) ||
+        sprite.getFormat() != juce::Image::ARGB || !reach.matches (sprite) || onlyMoves (transform) ||
+        transform.isSingularity())
         return false;
 
     clip = clip.getIntersection ({dest.width, dest.height});
@@ -238,8 +244,18 @@ bool blend (const juce::Image::BitmapData& dest, const juce::Image& sprite, cons
         return true;
 
     const juce::Image::BitmapData srcData (sprite, juce::Image::BitmapData::readOnly);
-    Filler filler (dest, srcData, reach, transform, alpha);
-    table.iterate (filler);
+
+    if (dest.pixelFormat == juce::Image::RGB)
+    {
+        Filler<juce::PixelRGB> filler (dest, srcData, reach, transform, alpha);
+        table.iterate (filler);
+    }
+    else
+    {
+        Filler<juce::PixelARGB> filler (dest, srcData, reach, transform, alpha);
+        table.iterate (filler);
+    }
+
     return true;
 }
 } // namespace SpriteFill

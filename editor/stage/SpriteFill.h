@@ -12,8 +12,8 @@
 */
 namespace SpriteFill
 {
-/** Where a bilinear sample of a sprite can pick up anything: a flag per pixel, set when that pixel
-    or its right, lower or lower-right neighbour is not fully transparent. */
+/** What a bilinear sample of a sprite can pick up at most: per pixel, the largest byte of that
+    pixel and its right, lower and lower-right neighbours. */
 struct Reach
 {
     juce::Image source;
@@ -25,7 +25,7 @@ struct Reach
 };
 
 /** Blends `sprite` (ARGB) through `transform` (sprite pixels to dest pixels) at `alpha` into `dest`
-    (ARGB), within `clip`: the bytes drawImageTransformed gives with the default resampling quality
+    (ARGB or RGB), within `clip`: the bytes drawImageTransformed gives with the default resampling quality
     on an image clipped to that rectangle. Returns false, drawing nothing, where the renderer would
     take another route (a transform that only moves the sprite, or a degenerate one). */
 bool blend (const juce::Image::BitmapData& dest, const juce::Image& sprite, const Reach& reach,

@@ -39,7 +39,7 @@ int differingBytes (const juce::Image& a, const juce::Image& b)
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
     int n = 0;
     for (int y = 0; y < da.height; ++y)
-        for (int x = 0; x < da.width * 4; ++x)
+        for (int x = 0; x < da.width * da.pixelStride; ++x)
             n += da.getLinePointer (y)[x] != db.getLinePointer (y)[x] ? 1 : 0;
     return n;
 }
@@ -68,10 +68,12 @@ TEST (SpriteFill, GivesTheRenderersBytesForRandomSpritesScalesOffsetsOpacitiesAn
 {
     std::minstd_rand random (2024);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    const auto background = noise (160, 120, random, true);
+    const auto argb = noise (160, 120, random, true);
+    const auto rgb = argb.convertedToFormat (juce::Image::RGB);
 
     for (int trial = 0; trial < 300; ++trial)
     {
+        const auto& background = trial % 2 == 0 ? argb : rgb;
         const auto w = 2 + (int) (unit (random) * 90.0f), h = 2 + (int) (unit (random) * 70.0f);
         const auto sprite = patchy (w, h, random);
         const auto sx = (0.15f + 1.6f * unit (random)) * (trial % 5 == 0 ? -1.0f : 1.0f);
@@ -86,7 +88,7 @@ TEST (SpriteFill, GivesTheRenderersBytesForRandomSpritesScalesOffsetsOpacitiesAn
         bool drawn = false;
         ASSERT_EQ (compareWithRenderer (background, sprite, t, trial % 7 == 0 ? 255 : alpha, clip, drawn), 0)
             << "trial " << trial << ": " << w << " x " << h << " scaled " << sx << ", " << sy << " to " << tx << ", "
-            << ty << ", clip " << clip.toString();
+            << ty << ", clip " << clip.toString() << (trial % 2 == 0 ? " on ARGB" : " on RGB");
         ASSERT_TRUE (drawn) << "trial " << trial;
     }
 }
