@@ -1,6 +1,11 @@
 #include "editor/stage/SpriteFill.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The arithmetic here follows JUCE 7's software renderer for a transformed ARGB image with the
 // default (bilinear) resampling, step for step: the same edge table for the clip and the sprite's
@@ -98,14 +103,34 @@ private:
         xs.set ((int) (x1 * 256.0f), (int) (sx * 256.0f), width, -128);
         ys.set ((int) (y1 * 256.0f), (int) (sy * 256.0f), width, -128);
 
-        auto* d = line + x * dest.pixelStride;
         const auto faintest = !withAlpha ? 1 : (alpha == 0 ? 256 : (int) ((255 + alpha) / alpha));
+
+        // A sprite that is only scaled keeps one source row along a span.
+        if ((int) (y1 * 256.0f) == (int) (sy * 256.0f))
+        {
+            const auto ly = ys.n >> 8;
+
+            if (juce::isPositiveAndBelow (ly, maxY) && reach.rowMost[(size_t) ly] < faintest)
+                return;
+
+            span<true> (x, width, alpha, withAlpha, faintest);
+        }
+        else
+            span<false> (x, width, alpha, withAlpha, faintest);
+    }
+
+    template <bool steadyRow>
+    void span (int x, int width, juce::uint32 alpha, bool withAlpha, int faintest) noexcept
+    {
+        auto* d = line + x * dest.pixelStride;
 
         for (int i = 0; i < width; ++i, d += dest.pixelStride)
         {
             const auto hx = xs.n, hy = ys.n;
             xs.next();
-            ys.next();
+
+            if (!steadyRow)
+                ys.next();
 
             juce::PixelARGB p;
 
@@ -154,6 +179,26 @@ private:
 
     void average4 (juce::PixelARGB& p, const juce::uint8* s, juce::uint32 fx, juce::uint32 fy) const noexcept
     {
+#if defined(__SSE2__)
+        // The same sum taken a row at a time, (256 - fy) (left (256 - fx) + right fx) + fy (...),
+        // which is exact in integers: each row's sum fits 16 bits, the whole fits 32.
+        const auto zero = _mm_setzero_si128();
+        const auto top = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (s)), zero);
+        const auto bottom =
+            _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (s + src.lineStride)), zero);
+        const auto left = (short) (256 - fx), right = (short) fx;
+        const auto wx = _mm_set_epi16 (right, right, right, right, left, left, left, left);
+        const auto t = _mm_mullo_epi16 (top, wx), b = _mm_mullo_epi16 (bottom, wx);
+        const auto r0 = _mm_add_epi16 (t, _mm_srli_si128 (t, 8)), r1 = _mm_add_epi16 (b, _mm_srli_si128 (b, 8));
+        const auto w0 = _mm_set1_epi16 ((short) (256 - fy)), w1 = _mm_set1_epi16 ((short) fy);
+        auto sum = _mm_add_epi32 (_mm_unpacklo_epi16 (_mm_mullo_epi16 (r0, w0), _mm_mulhi_epu16 (r0, w0)),
+                                  _mm_unpacklo_epi16 (_mm_mullo_epi16 (r1, w1), _mm_mulhi_epu16 (r1, w1)));
+        sum = _mm_srli_epi32 (_mm_add_epi32 (sum, _mm_set1_epi32 (256 * 128)), 16);
+        sum = _mm_packs_epi32 (sum, sum);
+        sum = _mm_packus_epi16 (sum, sum);
+        const auto packed = (juce::uint32) _mm_cvtsi128_si32 (sum);
+        std::memcpy (&p, &packed, sizeof (packed));
+#else
         const juce::uint32 w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w11 = fx * fy, w01 = (256 - fx) * fy;
         const auto* right = s + src.pixelStride;
         const auto* below = s + src.lineStride;
@@ -163,6 +208,7 @@ private:
         for (int k = 0; k < 4; ++k)
             out[k] =
                 (juce::uint8) ((256 * 128 + w00 * s[k] + w10 * right[k] + w11 * belowRight[k] + w01 * below[k]) >> 16);
+#endif
     }
 
     static void average2 (juce::PixelARGB& p, const juce::uint8* s, int stride, juce::uint32 f) noexcept
@@ -211,10 +257,15 @@ Reach Reach::of (const juce::Image& sprite)
         return juce::jmax (p[0], p[1], p[2], p[3]);
     };
 
+    r.rowMost.assign ((size_t) r.height, 0);
+
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
-            r.live[(size_t) (y * r.width + x)] =
-                juce::jmax (most (x, y), most (x + 1, y), most (x, y + 1), most (x + 1, y + 1));
+        {
+            const auto m = juce::jmax (most (x, y), most (x + 1, y), most (x, y + 1), most (x + 1, y + 1));
+            r.live[(size_t) (y * r.width + x)] = m;
+            r.rowMost[(size_t) y] = juce::jmax (r.rowMost[(size_t) y], m);
+        }
 
     return r;
 }

@@ -19,6 +19,7 @@ struct Reach
     juce::Image source;
     int width = 0, height = 0;
     std::vector<juce::uint8> live;
+    std::vector<juce::uint8> rowMost; ///< the largest of live along each row
 
     static Reach of (const juce::Image& sprite);
     bool matches (const juce::Image& sprite) const noexcept { return source.isValid() && source == sprite; }
