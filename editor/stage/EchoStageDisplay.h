@@ -395,6 +395,9 @@ private:
 
 public:
     bool reduceVisualEffects = false;
+    /** At whole scales on whole device pixels, paint through the stage's own canvas (the same
+        bytes, sooner); off, every layer is drawn straight into the paint's context. */
+    bool paintsOwnPixels = true;
 
 private:
     float bakeScale = 1.0f;

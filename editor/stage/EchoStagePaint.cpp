@@ -59,7 +59,8 @@ void EchoStageDisplay::paint (juce::Graphics& g)
         deviceOrigin.x == std::floor (deviceOrigin.x) && deviceOrigin.y == std::floor (deviceOrigin.y);
     const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
 
-    if (!wholeScale || !onWholePixels || clip.isEmpty() || deviceOrigin.x < 0.0f || deviceOrigin.y < 0.0f)
+    if (!paintsOwnPixels || !wholeScale || !onWholePixels || clip.isEmpty() || deviceOrigin.x < 0.0f ||
+        deviceOrigin.y < 0.0f)
     {
         paintStage (g);
         return;
