@@ -147,7 +147,7 @@ private:
     }
 
     /** The filtered source pixel at a 24.8 position; false where it is certainly transparent. */
-    bool sample (juce::PixelARGB& p, int hx, int hy, int faintest) const noexcept
+    forcedinline bool sample (juce::PixelARGB& p, int hx, int hy, int faintest) const noexcept
     {
         const auto lx = hx >> 8, ly = hy >> 8;
 
@@ -177,7 +177,8 @@ private:
         return true;
     }
 
-    void average4 (juce::PixelARGB& p, const juce::uint8* s, juce::uint32 fx, juce::uint32 fy) const noexcept
+    forcedinline void average4 (juce::PixelARGB& p, const juce::uint8* s, juce::uint32 fx,
+                                juce::uint32 fy) const noexcept
     {
 #if defined(__SSE2__)
         // The same sum taken a row at a time, (256 - fy) (left (256 - fx) + right fx) + fy (...),
@@ -187,7 +188,7 @@ private:
         const auto bottom =
             _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (s + src.lineStride)), zero);
         const auto left = (short) (256 - fx), right = (short) fx;
-        const auto wx = _mm_set_epi16 (right, right, right, right, left, left, left, left);
+        const auto wx = _mm_unpacklo_epi64 (_mm_set1_epi16 (left), _mm_set1_epi16 (right));
         const auto t = _mm_mullo_epi16 (top, wx), b = _mm_mullo_epi16 (bottom, wx);
         const auto r0 = _mm_add_epi16 (t, _mm_srli_si128 (t, 8)), r1 = _mm_add_epi16 (b, _mm_srli_si128 (b, 8));
         const auto w0 = _mm_set1_epi16 ((short) (256 - fy)), w1 = _mm_set1_epi16 ((short) fy);
