@@ -242,6 +242,7 @@ void EchoStageDisplay::bakeLamps (int laneIndex, int character)
         installLease (lampLeases[(size_t) (laneIndex * lampSprites + i)], lane.lampImages[(size_t) i],
                       std::move (fresh[(size_t) i]));
         lane.lampOpaque[(size_t) i] = opaqueArea (lane.lampImages[(size_t) i]);
+        lane.lampReach[(size_t) i] = SpriteFill::Reach::of (lane.lampImages[(size_t) i]);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/face/ProductImages.h"
+#include "editor/stage/SpriteFill.h"
 #include "toolkit/ui/FeelSpec.h"
 #include "toolkit/ui/GestureCoalescer.h"
 
@@ -99,6 +100,8 @@ public:
         std::array<juce::Image, lampSprites> lampImages; ///< baked sprites; empty = not baked
         /** Each sprite's pixels that are not fully transparent: drawing is clipped to them. */
         std::array<juce::Rectangle<int>, lampSprites> lampOpaque;
+        /** Where each sprite's filtered samples can pick anything up, for the stage's own fill. */
+        std::array<SpriteFill::Reach, lampSprites> lampReach;
         int bakedCharacter = 0;           ///< character the sprites were baked for
         int bakedSize = 0;                ///< sprite size they were baked at, px
         juce::Colour colour{0xffffa94d};  ///< lane colour by character
@@ -339,6 +342,10 @@ private:
     float snapX (float x) const noexcept;
     float snapY (float y) const noexcept;
 
+    /** Everything the stage paints, in order, into g. */
+    void paintStage (juce::Graphics& g);
+    /** Copies an opaque RGB bake 1:1 into the canvas; false where the renderer has to draw it. */
+    bool copyToCanvas (const juce::Image& image);
     void paintLight (juce::Graphics& g);
     /** The backdrop with the light already on it, for steady frames drawn 1:1; null otherwise. */
     const juce::Image& steadyBackdrop();
@@ -350,8 +357,9 @@ private:
     void paintLanes (juce::Graphics& g);
     void paintLane (juce::Graphics& g, int laneIndex);
     /** Draws a sprite over r, clipped off the meter strip when it reaches into it. */
-    void drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<int> opaque,
-                     juce::Rectangle<float> r, float opacity, bool railClip, bool mirrored = false) const;
+    void drawSprite (juce::Graphics& g, const juce::Image& sprite, const SpriteFill::Reach& reach,
+                     juce::Rectangle<int> opaque, juce::Rectangle<float> r, float opacity, bool railClip,
+                     bool mirrored = false) const;
     void paintLaneLabel (juce::Graphics& g, int laneIndex);
     void paintReadout (juce::Graphics& g);
     /** The readout's fixed-size fonts (not scaled with the editor): names, values. */
@@ -387,6 +395,9 @@ private:
 
 public:
     bool reduceVisualEffects = false;
+    /** At whole scales on whole device pixels, paint through the stage's own canvas (the same
+        bytes, sooner); off, every layer is drawn straight into the paint's context. */
+    bool paintsOwnPixels = true;
 
 private:
     float bakeScale = 1.0f;
@@ -412,6 +423,11 @@ private:
     juce::Rectangle<float> plotArea;
     juce::Image previousLight, light;
     juce::Image composite, compositeStage, compositeLight;
+    /** The stage's own device pixels, painted and then copied out 1:1 at whole scales on whole
+        device pixels; canvasPixels is set only while a paint writes to it. */
+    juce::Image canvasImage, canvas;
+    juce::Rectangle<int> canvasArea, canvasClip; ///< in canvasImage's pixels
+    const juce::Image::BitmapData* canvasPixels = nullptr;
     float compositeLevel = -1.0f, lastPaintLevel = -1.0f;
     juce::Colour accent{0xff6fd8ff};
     float accentBlend = 1.0f;

@@ -76,8 +76,9 @@ juce::Rectangle<float> EchoStageDisplay::laneLabelBounds (int laneIndex)
             8.0f * u};
 }
 
-void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite, juce::Rectangle<int> opaque,
-                                   juce::Rectangle<float> r, float opacity, bool railClip, bool mirrored) const
+void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite, const SpriteFill::Reach& reach,
+                                   juce::Rectangle<int> opaque, juce::Rectangle<float> r, float opacity, bool railClip,
+                                   bool mirrored) const
 {
     // An opacity that rounds to no alpha at all draws nothing.
     if (!sprite.isValid() || r.isEmpty() || opacity * 255.0f < 0.5f || opaque.isEmpty() || g.getClipBounds().isEmpty())
@@ -92,22 +93,39 @@ void EchoStageDisplay::drawSprite (juce::Graphics& g, const juce::Image& sprite,
     const auto transform = mirrored ? juce::AffineTransform::scale (-sx, sy).translated (r.getRight(), r.getY())
                                     : juce::AffineTransform::scale (sx, sy).translated (r.getX(), r.getY());
     const auto straddles = railClip && r.getX() < railStart;
-
-    g.saveState();
-
-    if (straddles)
-    {
-        const auto edge = (int) std::ceil (railStart);
-        g.reduceClipRegion (edge, 0, getWidth() - edge, getHeight());
-    }
+    const auto edge = (int) std::ceil (railStart);
 
     // Only the rows where the sprite has pixels (and one more for the filter's reach): the rest
     // would blend nothing, and most of a lamp's square is empty. Rows only: the renderer steps
     // along each row from where its span starts, so cutting a row short would move its samples.
     const auto rows = opaque.expanded (1).toFloat().transformedBy (transform).getSmallestIntegerContainer();
-    g.reduceClipRegion (0, rows.getY(), getWidth(), rows.getHeight());
+    const auto alpha = juce::jlimit (0.0f, 1.0f, opacity);
 
-    g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
+    if (canvasPixels != nullptr)
+    {
+        // The canvas is at a whole scale on whole pixels: clip and transform in its pixels as the
+        // renderer composes them.
+        const auto s = (int) pixelScale;
+        const auto o = canvasArea.getPosition();
+        const auto device = s == 1 ? transform.translated (o)
+                                   : transform.followedBy (juce::AffineTransform::scale (pixelScale).translated (o));
+        auto clip =
+            canvasClip.getIntersection ({0, rows.getY() * s + o.y, canvasImage.getWidth(), rows.getHeight() * s});
+
+        if (straddles)
+            clip = clip.getIntersection ({edge * s + o.x, 0, canvasImage.getWidth(), canvasImage.getHeight()});
+
+        if (SpriteFill::blend (*canvasPixels, sprite, reach, device, juce::Colour().withAlpha (alpha).getAlpha(), clip))
+            return;
+    }
+
+    g.saveState();
+
+    if (straddles)
+        g.reduceClipRegion (edge, 0, getWidth() - edge, getHeight());
+
+    g.reduceClipRegion (0, rows.getY(), getWidth(), rows.getHeight());
+    g.setOpacity (alpha);
     g.drawImageTransformed (sprite, transform);
     g.restoreState();
 }
@@ -184,8 +202,8 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         const auto headX = juce::jlimit (juce::jmin (x0, x1), juce::jmax (x0, x1), x0 + lane.shownTimeMs * ppm);
 
         if (sprites[tail].isValid() && headX > railStart + 6.0f)
-            drawSprite (g, sprites[tail], lane.lampOpaque[tail], {railStart, laneY - 1.3f, headX - railStart, 2.6f},
-                        railStrength, false);
+            drawSprite (g, sprites[tail], lane.lampReach[tail], lane.lampOpaque[tail],
+                        {railStart, laneY - 1.3f, headX - railStart, 2.6f}, railStrength, false);
     }
 
     // Quiet repeats drift up towards the horizon.
@@ -234,10 +252,11 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         {
             const auto k = 1.0f - grab * 0.15f;
             drawSprite (
-                g, sprites[pool], lane.lampOpaque[pool],
+                g, sprites[pool], lane.lampReach[pool], lane.lampOpaque[pool],
                 juce::Rectangle<float> (2.7f * size * k, juce::jmax (0.64f * size * k, 5.0f)).withCentre ({x, laneY}),
                 juce::jmin (nb * 0.52f, 1.0f), true);
-            drawSprite (g, sprites[wire], lane.lampOpaque[wire], {x - 2.2f * size, laneY - 1.6f, 4.4f * size, 3.2f},
+            drawSprite (g, sprites[wire], lane.lampReach[wire], lane.lampOpaque[wire],
+                        {x - 2.2f * size, laneY - 1.6f, 4.4f * size, 3.2f},
                         juce::jmin ((grab * 0.2f + 0.5f) * nb, 1.0f), true);
         }
 
@@ -245,13 +264,13 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         const auto streakH = 0.68f * size;
 
         if (lane.reversed)
-            drawSprite (g, sprites[tail], lane.lampOpaque[tail], {x, y - streakH / 2.0f, streak, streakH}, nb * 0.4f,
-                        true, true);
+            drawSprite (g, sprites[tail], lane.lampReach[tail], lane.lampOpaque[tail],
+                        {x, y - streakH / 2.0f, streak, streakH}, nb * 0.4f, true, true);
         else
-            drawSprite (g, sprites[tail], lane.lampOpaque[tail], {x - streak, y - streakH / 2.0f, streak, streakH},
-                        nb * 0.4f, true);
+            drawSprite (g, sprites[tail], lane.lampReach[tail], lane.lampOpaque[tail],
+                        {x - streak, y - streakH / 2.0f, streak, streakH}, nb * 0.4f, true);
 
-        drawSprite (g, sprites[flare], lane.lampOpaque[flare],
+        drawSprite (g, sprites[flare], lane.lampReach[flare], lane.lampOpaque[flare],
                     juce::Rectangle<float> ((grab * 1.5f + 4.4f) * size, 1.18f * size).withCentre ({x, y}),
                     juce::jmin ((grab * 0.16f + juce::jmin (lane.hitFlash * 0.85f + 0.45f, 1.0f) * 0.22f) * nb, 1.0f),
                     true);
@@ -261,9 +280,10 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         g.fillEllipse (juce::Rectangle<float> (1.32f * size, 1.32f * size).withCentre ({x, y}));
 
         const auto lamp = juce::Rectangle<float> (lampSide * size, lampSide * size).withCentre ({x, y});
-        drawSprite (g, sprites[lens], lane.lampOpaque[lens], lamp, w, false);
-        drawSprite (g, sprites[core], lane.lampOpaque[core], lamp, juce::jmin ((grab * 0.3f + 1.0f) * nb, 1.0f), false);
-        drawSprite (g, sprites[top], lane.lampOpaque[top], lamp, w, false);
+        drawSprite (g, sprites[lens], lane.lampReach[lens], lane.lampOpaque[lens], lamp, w, false);
+        drawSprite (g, sprites[core], lane.lampReach[core], lane.lampOpaque[core], lamp,
+                    juce::jmin ((grab * 0.3f + 1.0f) * nb, 1.0f), false);
+        drawSprite (g, sprites[top], lane.lampReach[top], lane.lampOpaque[top], lamp, w, false);
 
         if (shownFreeze > 0.3f)
         {
@@ -278,7 +298,7 @@ void EchoStageDisplay::paintLane (juce::Graphics& g, int laneIndex)
         const auto hx = lane.headX, hy = lane.headY, hs = lane.headRadius;
 
         if (lane.hoverGlow > 0.01f)
-            drawSprite (g, sprites[ring], lane.lampOpaque[ring],
+            drawSprite (g, sprites[ring], lane.lampReach[ring], lane.lampOpaque[ring],
                         juce::Rectangle<float> (lampSide * hs, lampSide * hs).withCentre ({hx, hy}),
                         juce::jmin ((lane.grabGlow * 0.2f + 0.8f) * lane.hoverGlow * juce::jmax (drive, 0.4f), 1.0f),
                         false);

@@ -38,7 +38,8 @@ float smoothstep (float t) noexcept
 
 void EchoStageDisplay::paint (juce::Graphics& g)
 {
-    const auto s = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const auto contextScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto s = juce::jmax (contextScale, 1.0f);
     pixelScale = s;
 
     if (artDirty)
@@ -48,12 +49,95 @@ void EchoStageDisplay::paint (juce::Graphics& g)
     checkBake (s);
     deviceOrigin = devicePoint ({}, s);
 
+    // At a whole scale on whole device pixels the stage paints into pixels of its own and copies
+    // them out 1:1 (its backdrop is opaque, so nothing under it shows): there the lamps are blended
+    // by the stage's own fill, which skips their empty parts. The canvas sits at the stage's device
+    // position inside a larger image, so every coordinate is rounded as on the editor's own pixels,
+    // and it takes the paint's clip, where the renderer starts its image spans.
+    const auto wholeScale = contextScale == 1.0f || contextScale == 2.0f;
+    const auto onWholePixels =
+        deviceOrigin.x == std::floor (deviceOrigin.x) && deviceOrigin.y == std::floor (deviceOrigin.y);
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+
+    if (!paintsOwnPixels || !wholeScale || !onWholePixels || clip.isEmpty() || deviceOrigin.x < 0.0f ||
+        deviceOrigin.y < 0.0f)
+    {
+        paintStage (g);
+        return;
+    }
+
+    const auto scale = (int) s;
+    const juce::Point<int> origin ((int) deviceOrigin.x, (int) deviceOrigin.y);
+    const juce::Rectangle<int> area (origin.x, origin.y, getWidth() * scale, getHeight() * scale);
+
+    if (canvasImage.getWidth() != area.getRight() || canvasImage.getHeight() != area.getBottom())
+        canvasImage =
+            juce::Image (juce::Image::RGB, area.getRight(), area.getBottom(), false, juce::SoftwareImageType());
+
+    if (canvasArea != area || !canvas.isValid())
+    {
+        canvas = canvasImage.getClippedImage (area);
+        canvasArea = area;
+    }
+
+    canvasClip = (clip * scale) + origin;
+
+    {
+        const juce::Image::BitmapData pixels (canvasImage, juce::Image::BitmapData::readWrite);
+        canvasPixels = &pixels;
+        juce::Graphics c (canvas);
+
+        if (scale != 1)
+            c.addTransform (juce::AffineTransform::scale (s));
+
+        if (clip != getLocalBounds())
+            c.reduceClipRegion (clip);
+
+        paintStage (c);
+        canvasPixels = nullptr;
+    }
+
+    g.saveState();
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (canvas, juce::AffineTransform::scale (1.0f / s));
+    g.restoreState();
+}
+
+bool EchoStageDisplay::copyToCanvas (const juce::Image& image)
+{
+    // The renderer copies an RGB image drawn 1:1 onto RGB pixels.
+    if (canvasPixels == nullptr || !image.isValid() || image.getFormat() != juce::Image::RGB ||
+        image.getBounds() != canvas.getBounds() || bakePhase != juce::Point<int>() ||
+        !tovik2::approxEqual (bakeScale, pixelScale))
+        return false;
+
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    const auto& dest = *canvasPixels;
+
+    for (int y = canvasClip.getY(); y < canvasClip.getBottom(); ++y)
+        memcpy (dest.getPixelPointer (canvasClip.getX(), y),
+                src.getPixelPointer (canvasClip.getX() - canvasArea.getX(), y - canvasArea.getY()),
+                (size_t) (canvasClip.getWidth() * src.pixelStride));
+
+    return true;
+}
+
+void EchoStageDisplay::paintStage (juce::Graphics& g)
+{
+    const auto s = pixelScale;
+
     if (const auto& steady = steadyBackdrop(); steady.isValid())
-        drawBakedImage (g, steady);
+    {
+        if (!copyToCanvas (steady))
+            drawBakedImage (g, steady);
+    }
     else
     {
         if (stageImage.isValid())
-            drawBakedImage (g, stageImage);
+        {
+            if (!copyToCanvas (stageImage))
+                drawBakedImage (g, stageImage);
+        }
         else
             g.fillAll (juce::Colour (StagePalette::ink));
 
