@@ -67,6 +67,15 @@ struct Audio
     std::minstd_rand random{12345};
 };
 
+/** The timed part of a frame: the display tick and a paint of the whole editor. Out of line so
+    that a profiler can count exactly it (valgrind --tool=callgrind --toggle-collect='*timedFrame*'). */
+template <typename Paint>
+[[gnu::noinline]] void timedFrame (TolvaneDelayAudioProcessorEditor& editor, Paint& paint)
+{
+    editor.tick (16.7f);
+    paint();
+}
+
 void editorFrame (benchmark::State& state)
 {
     const float scale = (float) state.range (0);
@@ -121,8 +130,7 @@ void editorFrame (benchmark::State& state)
     {
         audio.frame();
         const auto start = juce::Time::getHighResolutionTicks();
-        editor.tick (16.7f);
-        paint();
+        timedFrame (editor, paint);
         const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         state.SetIterationTime (seconds);
         ms.push_back (seconds * 1000.0);
