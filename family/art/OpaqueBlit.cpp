@@ -110,16 +110,24 @@ private:
     {
         auto* dest = reinterpret_cast<juce::uint32*> (line + x);
         const auto* src = source + (x - xOffset) * 3;
-        // Four bytes are read per pixel, so the last one is done on its own: its fourth byte may
-        // lie beyond the image.
-        for (int i = 0; i < width - 1; ++i)
+        const auto word = [] (const juce::uint8* p)
         {
-            juce::uint32 word;
-            std::memcpy (&word, src + i * 3, sizeof (word));
-            dest[i] = 0xff000000u | (juce::ByteOrder::swapIfBigEndian (word) & 0x00ffffffu);
+            juce::uint32 w;
+            std::memcpy (&w, p, sizeof (w));
+            return juce::ByteOrder::swapIfBigEndian (w);
+        };
+        // Four pixels from three words; the words stay inside the run's twelve bytes.
+        int i = 0;
+        for (; i + 4 <= width; i += 4, src += 12)
+        {
+            const auto a = word (src), b = word (src + 4), c = word (src + 8);
+            dest[i] = 0xff000000u | a;
+            dest[i + 1] = 0xff000000u | (a >> 24) | (b << 8);
+            dest[i + 2] = 0xff000000u | (b >> 16) | (c << 16);
+            dest[i + 3] = 0xff000000u | (c >> 8);
         }
-        if (width > 0)
-            dest[width - 1] = pixel (x + width - 1 - xOffset)->getNativeARGB();
+        for (; i < width; ++i, src += 3)
+            dest[i] = reinterpret_cast<const juce::PixelRGB*> (src)->getNativeARGB();
     }
 };
 } // namespace
