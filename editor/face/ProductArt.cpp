@@ -135,6 +135,10 @@ void drawPatchClipped (juce::Graphics& g, const Store::Patch& patch, float artSc
                        const juce::Path& clip, float opacity)
 {
     const juce::Graphics::ScopedSaveState state (g);
+    // The path's box first, a pixel wider than it: the path then makes its edges only over the
+    // rows and columns it can cover instead of over the whole component, and the box (whole
+    // pixels, fully covered wherever the path is) leaves every pixel as the path alone makes it.
+    g.reduceClipRegion (clip.getBounds().getSmallestIntegerContainer().expanded (1));
     g.reduceClipRegion (clip);
     g.setOpacity (opacity);
     ostrel::family::art::drawArtImage (g, patch.image, artScale, (float) (patch.x - juce::roundToInt (origin.x)),
