@@ -144,6 +144,12 @@ void editorFrame (benchmark::State& state)
         stageMs.push_back (
             juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - stageStart) * 1000.0);
     }
+    // The rest of the face: each frame less the same frame's stage paint.
+    std::vector<double> restMs (ms.size());
+    for (size_t i = 0; i < ms.size(); ++i)
+        restMs[i] = ms[i] - stageMs[i];
+    std::sort (restMs.begin(), restMs.end());
+    state.counters["face_median_ms"] = restMs[restMs.size() / 2];
     std::sort (stageMs.begin(), stageMs.end());
     state.counters["stage_median_ms"] = stageMs[stageMs.size() / 2];
     reportFrames (state, ms);
