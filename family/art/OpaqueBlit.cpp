@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace ostrel::family::art
 {
 namespace
@@ -21,6 +25,29 @@ struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
         return *(renderer.*stackMember);
     }
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+/** Whole groups of four RGB pixels to 0xff000000 | rgb, sixteen source bytes at a time; returns
+    how many pixels it did. It stops while sixteen bytes still lie inside the run. */
+__attribute__ ((target ("ssse3"))) int copyRgbGroups (juce::uint32* dest, const juce::uint8* src, int width) noexcept
+{
+    const __m128i spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32 ((int) 0xff000000u);
+    int i = 0;
+    for (; i + 6 <= width; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + 3 * i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_or_si128 (_mm_shuffle_epi8 (v, spread), opaque));
+    }
+    return i;
+}
+
+bool hasSsse3() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("ssse3");
+    return has;
+}
+#endif
 
 /** The renderer's fill of an ARGB target from an RGB image, with full runs copied word-wise. A
     fully covered RGB pixel becomes 0xff000000 | rgb (what PixelARGB::blend (PixelRGB) does);
@@ -116,8 +143,15 @@ private:
             std::memcpy (&w, p, sizeof (w));
             return juce::ByteOrder::swapIfBigEndian (w);
         };
-        // Four pixels from three words; the words stay inside the run's twelve bytes.
         int i = 0;
+#if (defined(__x86_64__) || defined(__i386__)) && JUCE_LITTLE_ENDIAN
+        if (hasSsse3())
+        {
+            i = copyRgbGroups (dest, src, width);
+            src += 3 * i;
+        }
+#endif
+        // Four pixels from three words; the words stay inside the run's twelve bytes.
         for (; i + 4 <= width; i += 4, src += 12)
         {
             const auto a = word (src), b = word (src + 4), c = word (src + 8);
