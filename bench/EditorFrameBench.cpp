@@ -67,6 +67,15 @@ struct Audio
     std::minstd_rand random{12345};
 };
 
+/** The timed part of a frame: the display tick and a paint of the whole editor. Out of line so
+    that a profiler can count exactly it (valgrind --tool=callgrind --toggle-collect='*timedFrame*'). */
+template <typename Paint>
+[[gnu::noinline]] void timedFrame (TolvaneDelayAudioProcessorEditor& editor, Paint& paint)
+{
+    editor.tick (16.7f);
+    paint();
+}
+
 void editorFrame (benchmark::State& state)
 {
     const float scale = (float) state.range (0);
@@ -121,8 +130,7 @@ void editorFrame (benchmark::State& state)
     {
         audio.frame();
         const auto start = juce::Time::getHighResolutionTicks();
-        editor.tick (16.7f);
-        paint();
+        timedFrame (editor, paint);
         const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
         state.SetIterationTime (seconds);
         ms.push_back (seconds * 1000.0);
@@ -136,6 +144,12 @@ void editorFrame (benchmark::State& state)
         stageMs.push_back (
             juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - stageStart) * 1000.0);
     }
+    // The rest of the face: each frame less the same frame's stage paint.
+    std::vector<double> restMs (ms.size());
+    for (size_t i = 0; i < ms.size(); ++i)
+        restMs[i] = ms[i] - stageMs[i];
+    std::sort (restMs.begin(), restMs.end());
+    state.counters["face_median_ms"] = restMs[restMs.size() / 2];
     std::sort (stageMs.begin(), stageMs.end());
     state.counters["stage_median_ms"] = stageMs[stageMs.size() / 2];
     reportFrames (state, ms);

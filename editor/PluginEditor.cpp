@@ -9,6 +9,7 @@
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
 #include "toolkit/ui/SharedSettingsFile.h"
+#include "toolkit/ui/GlyphCacheSlots.h"
 #include "toolkit/ui/ShortcutSheet.h"
 
 namespace
@@ -43,6 +44,8 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
 {
     userPresetMenu.refreshCurrentName();
 
+    // The face draws about 250 distinct glyphs a frame; more than the renderer keeps by default.
+    tovik2::ui::reserveGlyphCacheSlots (384);
     tvn::face::deckStore();
     setLookAndFeel (&look);
 

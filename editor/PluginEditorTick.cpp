@@ -73,7 +73,9 @@ void TolvaneDelayAudioProcessorEditor::tick (float dtMs)
             column->depthRail->glide();
         if (column != nullptr)
             column->timeBlock.refresh();
-        if (column != nullptr && column->updateControls())
+        // The column's colours only move while its fade runs: restyling it on every tick would
+        // repaint all of it every frame.
+        if (column != nullptr && column->updateControls() && column->accentFade.isFading())
         {
             column->accentFade.advance (dtMs);
             column->setAccent (column->accentFade.current());

@@ -2,6 +2,7 @@
 
 #include "family/art/ArtDrawing.h"
 #include "resources/ArtResources.h"
+#include "toolkit/ui/TextArrangements.h"
 
 #include <atomic>
 #include <cstring>
@@ -86,11 +87,11 @@ void drawTextCentred (juce::Graphics& g, const juce::Font& font, juce::Colour co
     g.setColour (colour);
     const float w = storeTextWidth (font, text);
     const float h = font.getHeight();
-    g.drawText (text,
-                juce::Rectangle<float> ((float) juce::roundToInt (cx - (4.0f * h + w) / 2.0f),
-                                        (float) juce::roundToInt (cy - h), (float) juce::roundToInt (4.0f * h + w),
-                                        (float) juce::roundToInt (2.0f * h)),
-                juce::Justification::centred, false);
+    tovik2::ui::drawText (g, text,
+                          juce::Rectangle<float> (
+                              (float) juce::roundToInt (cx - (4.0f * h + w) / 2.0f), (float) juce::roundToInt (cy - h),
+                              (float) juce::roundToInt (4.0f * h + w), (float) juce::roundToInt (2.0f * h)),
+                          juce::Justification::centred, false);
 }
 
 void drawTextLeft (juce::Graphics& g, const juce::Font& font, juce::Colour colour, const juce::String& text, float x,
@@ -100,10 +101,11 @@ void drawTextLeft (juce::Graphics& g, const juce::Font& font, juce::Colour colou
     g.setColour (colour);
     const float w = storeTextWidth (font, text);
     const float h = font.getHeight();
-    g.drawText (text,
-                juce::Rectangle<float> ((float) juce::roundToInt (x), (float) juce::roundToInt (cy - h),
-                                        (float) juce::roundToInt (2.0f * h + w), (float) juce::roundToInt (2.0f * h)),
-                juce::Justification::centredLeft, false);
+    tovik2::ui::drawText (g, text,
+                          juce::Rectangle<float> ((float) juce::roundToInt (x), (float) juce::roundToInt (cy - h),
+                                                  (float) juce::roundToInt (2.0f * h + w),
+                                                  (float) juce::roundToInt (2.0f * h)),
+                          juce::Justification::centredLeft, false);
 }
 
 juce::String withMinusSign (const juce::String& text)
@@ -133,6 +135,10 @@ void drawPatchClipped (juce::Graphics& g, const Store::Patch& patch, float artSc
                        const juce::Path& clip, float opacity)
 {
     const juce::Graphics::ScopedSaveState state (g);
+    // The path's box first, a pixel wider than it: the path then makes its edges only over the
+    // rows and columns it can cover instead of over the whole component, and the box (whole
+    // pixels, fully covered wherever the path is) leaves every pixel as the path alone makes it.
+    g.reduceClipRegion (clip.getBounds().getSmallestIntegerContainer().expanded (1));
     g.reduceClipRegion (clip);
     g.setOpacity (opacity);
     ostrel::family::art::drawArtImage (g, patch.image, artScale, (float) (patch.x - juce::roundToInt (origin.x)),

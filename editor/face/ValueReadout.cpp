@@ -4,6 +4,7 @@
 
 #include "editor/face/ProductArt.h"
 #include "toolkit/glass/GlassLookAndFeel.h"
+#include "toolkit/ui/TextArrangements.h"
 
 #include <cmath>
 
@@ -207,13 +208,13 @@ void PrecisionKnob::Readout::paintStyled (juce::Graphics& g)
     const auto layout = styledLayout();
     g.setColour (timesOpacity (brightText, layout.opacity));
     g.setFont (tvn::face::storeFont (numberHeight * s, semibold, 0.0f));
-    g.drawText (layout.number, layout.numberBox, juce::Justification::centredLeft, false);
+    tovik2::ui::drawText (g, layout.number, layout.numberBox.toFloat(), juce::Justification::centredLeft);
 
     if (layout.unit.isNotEmpty())
     {
         g.setColour (timesOpacity (dimText, layout.opacity));
         g.setFont (tvn::face::storeFont (unitHeight * s, regular, 0.0f));
-        g.drawText (layout.unit, layout.unitBox, juce::Justification::centredLeft, false);
+        tovik2::ui::drawText (g, layout.unit, layout.unitBox.toFloat(), juce::Justification::centredLeft);
     }
 
     if (!layout.underline.isEmpty())

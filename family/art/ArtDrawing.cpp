@@ -1,5 +1,6 @@
 #include "family/art/ArtDrawing.h"
 
+#include "family/art/OpaqueBlit.h"
 #include "family/art/Store.h"
 
 namespace ostrel::family::art
@@ -24,7 +25,8 @@ void drawArtImage (juce::Graphics& g, const juce::Image& image, float bakeScale,
     if (software && exactTolerance * bakeScale > std::abs (physical - bakeScale) * largestSide)
     {
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed (image, toDevice);
+        if (!blitOpaqueImage (g, image, toDevice))
+            g.drawImageTransformed (image, toDevice);
     }
     else
     {

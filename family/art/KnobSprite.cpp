@@ -5,6 +5,18 @@
 namespace ostrel::family::art
 {
 
+KnobSprite::Key KnobSprite::Key::of (const juce::String& set, int px, int frame, int size, bool dim, const Glow& glow)
+{
+    const auto steps = [] (float v) { return juce::roundToInt (v * 1000.0f); };
+    return {set, px, frame, size, dim, glow.colour, steps (glow.intensity), steps (glow.whiten), steps (glow.keepHue)};
+}
+
+bool KnobSprite::Key::operator== (const Key& o) const noexcept
+{
+    return px == o.px && frame == o.frame && size == o.size && dim == o.dim && colour == o.colour &&
+           intensity == o.intensity && whiten == o.whiten && keepHue == o.keepHue && set == o.set;
+}
+
 bool KnobSprite::draw (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area,
                        const juce::String& set, int px, int frame, Glow glow, juce::Point<float> centre, float scale,
                        float opacity, bool dim)
@@ -21,8 +33,7 @@ bool KnobSprite::draw (juce::Graphics& g, const juce::Component& component, juce
 
     // The look is part of the description: a knob switched to its dimmed look must not keep
     // showing the normal image.
-    const juce::String description = set + "|" + juce::String (px) + "|" + juce::String (frame) + "|" +
-                                     juce::String (size) + (dim ? "|dim" : "") + Store::glowText (glow);
+    const auto description = Key::of (set, px, frame, size, dim, glow);
     bool pending = false;
     if (description != spriteKey || !sprite.isValid())
     {

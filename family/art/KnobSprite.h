@@ -17,10 +17,26 @@ public:
     bool draw (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, const juce::String& set,
                int px, int frame, Glow glow, juce::Point<float> centre, float scale, float opacity, bool dim);
 
+    /** What a sprite shows: set, art size, frame, device size, look and glow (in the store's
+        steps of a thousandth, as its image keys have them). Compared on every paint, so it
+        holds no text to build. */
+    struct Key
+    {
+        juce::String set;
+        int px = 0, frame = 0, size = 0;
+        bool dim = false;
+        uint32_t colour = 0;
+        int intensity = 0, whiten = 0, keepHue = 0;
+
+        static Key of (const juce::String& set, int px, int frame, int size, bool dim, const Glow& glow);
+        bool operator== (const Key& other) const noexcept;
+        bool operator!= (const Key& other) const noexcept { return !(*this == other); }
+    };
+
     /** The image last obtained, null at first. */
     juce::Image sprite;
-    /** What `sprite` shows: set, px, frame, size, look and glow. */
-    juce::String spriteKey;
+    /** What `sprite` shows. */
+    Key spriteKey;
 };
 
 } // namespace ostrel::family::art

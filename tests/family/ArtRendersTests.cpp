@@ -393,6 +393,50 @@ TEST (ArtRenders, KnobSpriteShowsAPlaceholderWhileItBakes)
     store.seams = {};
 }
 
+// A sprite that keeps its image between paints must change it for every change of what it shows:
+// each step draws as a sprite that never drew anything before.
+TEST (ArtRenders, KnobSpriteTakesANewImageForEveryChangeOfItsLook)
+{
+    storeWithProductSet();
+    juce::Component knob;
+    knob.setBounds (0, 0, 120, 120);
+    struct Step
+    {
+        const char* name;
+        int frame;
+        Glow glow;
+        float scale;
+        bool dim;
+    };
+    const Step steps[] = {
+        {"first", 20, accent, 1.0f, false},
+        {"value", 31, accent, 1.0f, false},
+        {"hover", 31, Glow{accent.colour, 0.97f, 0.0f, 1.0f}, 1.0f, false},
+        {"accent", 31, Glow{0xffff4a2b, 0.97f, 0.0f, 1.0f}, 1.0f, false},
+        {"dimmed", 31, Glow{0xffff4a2b, 0.97f, 0.0f, 1.0f}, 1.0f, true},
+        {"scale", 31, Glow{0xffff4a2b, 0.97f, 0.0f, 1.0f}, 1.25f, true},
+    };
+    const auto paint = [&] (KnobSprite& sprite, const Step& step)
+    {
+        juce::Image canvas (juce::Image::ARGB, 120, 120, true, juce::SoftwareImageType());
+        juce::Graphics g (canvas);
+        EXPECT_TRUE (
+            sprite.draw (g, knob, {}, "pendeck", 60, step.frame, step.glow, {60.0f, 60.0f}, step.scale, 1.0f, step.dim))
+            << step.name;
+        return canvas;
+    };
+    KnobSprite kept;
+    juce::Image previous;
+    for (const auto& step : steps)
+    {
+        KnobSprite fresh;
+        const auto shown = paint (kept, step);
+        EXPECT_TRUE (samePixels (shown, paint (fresh, step))) << step.name;
+        EXPECT_FALSE (previous.isValid() && samePixels (shown, previous)) << step.name;
+        previous = shown;
+    }
+}
+
 TEST (ArtRenders, PreparationBakesAheadOfNeed)
 {
     auto& store = storeWithProductSet();
