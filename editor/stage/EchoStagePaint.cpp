@@ -2,6 +2,7 @@
 
 #include "editor/face/FaceLookAndFeel.h"
 #include "editor/stage/StageArt.h"
+#include "family/art/OpaqueBlit.h"
 #include "family/art/Store.h"
 #include "toolkit/glass/ColourFade.h"
 #include "toolkit/ui/ApproxEqual.h"
@@ -97,9 +98,12 @@ void EchoStageDisplay::paint (juce::Graphics& g)
         canvasPixels = nullptr;
     }
 
+    // The canvas is opaque and lands on whole pixels: copied in runs rather than pixel by pixel.
     g.saveState();
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (canvas, juce::AffineTransform::scale (1.0f / s));
+    const auto toStage = juce::AffineTransform::scale (1.0f / s);
+    if (!ostrel::family::art::blitOpaqueImage (g, canvas, toStage))
+        g.drawImageTransformed (canvas, toStage);
     g.restoreState();
 }
 
