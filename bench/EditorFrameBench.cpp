@@ -10,6 +10,7 @@
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/FreshHome.h"
 #include "tests/support/WindowManagerAtoms.h"
 
 #include <benchmark/benchmark.h>
@@ -23,19 +24,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int frameSamples = 800; // 16.7 ms of audio
-
-struct FreshHome
-{
-    FreshHome()
-    {
-        folder = juce::File::createTempFile ("pendrel-bench");
-        folder.getChildFile (".config").createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~FreshHome() { folder.deleteRecursively(); }
-    juce::File folder;
-};
 
 void pump (int ms)
 {
@@ -181,7 +169,7 @@ void editorOpenClose (benchmark::State& state)
 int main (int argc, char** argv)
 {
     const pendrel::test::WindowManagerAtoms atoms;
-    const FreshHome home;
+    const pendrel::test::FreshHome home ("pendrel-bench");
     const juce::ScopedJuceInitialiser_GUI gui;
 
     benchmark::RegisterBenchmark ("editorFrame", editorFrame)

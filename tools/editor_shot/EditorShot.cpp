@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/FreshHome.h"
 #include "tests/support/WindowManagerAtoms.h"
 
 #include <cstdlib>
@@ -26,21 +27,6 @@ bool writePng (const juce::Image& image, const juce::File& file)
     std::cout << "editor shot: " << file.getFullPathName() << "\n";
     return true;
 }
-
-/** A home of its own, so the pictures show a first start and no user file is touched. */
-struct FreshHome
-{
-    FreshHome()
-    {
-        folder = juce::File::createTempFile ("pendrel-shot");
-        folder.createDirectory();
-        folder.getChildFile (".config").createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~FreshHome() { folder.deleteRecursively(); }
-    juce::File folder;
-};
 
 /** A mouse event for the stage, as the framework would deliver it. */
 void setValue (TolvaneDelayAudioProcessor& processor, const juce::String& id, float value)
@@ -110,7 +96,6 @@ void run (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-
 /** Lets the editor's ticks take the parameters in and the art bake. */
 void settle (TolvaneDelayAudioProcessorEditor& editor)
 {
@@ -152,7 +137,7 @@ int main (int argc, char** argv)
     }
 
     const pendrel::test::WindowManagerAtoms atoms;
-    const FreshHome home;
+    const pendrel::test::FreshHome home ("pendrel-shot");
     juce::ScopedJuceInitialiser_GUI gui;
 
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);

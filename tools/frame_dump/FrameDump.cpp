@@ -9,6 +9,7 @@
 #include "editor/face/WordChoice.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/FreshHome.h"
 #include "tests/support/WindowManagerAtoms.h"
 
 #include <cstdlib>
@@ -19,19 +20,6 @@
 
 namespace
 {
-struct FreshHome
-{
-    FreshHome()
-    {
-        folder = juce::File::createTempFile ("pendrel-dump");
-        folder.getChildFile (".config").createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~FreshHome() { folder.deleteRecursively(); }
-    juce::File folder;
-};
-
 void setValue (TolvaneDelayAudioProcessor& processor, const juce::String& id, float value)
 {
     if (auto* parameter = processor.parameters.getParameter (id))
@@ -227,7 +215,7 @@ int main (int argc, char** argv)
         return 2;
     }
     const pendrel::test::WindowManagerAtoms atoms;
-    const FreshHome home;
+    const pendrel::test::FreshHome home ("pendrel-dump");
     juce::ScopedJuceInitialiser_GUI gui;
 
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
