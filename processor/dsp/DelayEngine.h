@@ -149,8 +149,11 @@ private:
     /** The smoothed loop controls of now into the sub-block's samples begin .. end. */
     void storeControls (LoopBlock& block, int begin, int end) noexcept;
     void flushStages (LoopBlock& block, int end) noexcept;
-    void runStages (LoopBlock& block, int channel, int begin, int end, bool diffuse) noexcept;
+    void runStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void characterPair (LoopBlock& block, int begin, int end) noexcept;
+    void toneStage (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void diffuseStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void mixStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void limitStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void backStages (LoopBlock& block, int channel, int begin, int end) noexcept;

@@ -566,6 +566,38 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
         }
     }
 
+    toneStage (block, c, begin, end);
+}
+
+void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
+{
+    CharacterUnit::processPair (units[0], units[1], block.unitIn[0] + begin, block.unitIn[1] + begin,
+                                block.toned[0] + begin, block.toned[1] + begin, end - begin);
+    if (block.position[begin] >= 1.0f)
+        return;
+
+    // The previous units run up to the crossfade's end, as each channel's own
+    // loop would stop there.
+    int fadeEnd = begin;
+    while (fadeEnd < end && block.position[fadeEnd] < 1.0f)
+        ++fadeEnd;
+    float previous[2][subBlockLength];
+    CharacterUnit::processPair (units[2], units[3], block.unitIn[0] + begin, block.unitIn[1] + begin, previous[0],
+                                previous[1], fadeEnd - begin);
+    for (int c = 0; c < 2; ++c)
+        for (int j = begin; j < fadeEnd; ++j)
+        {
+            const double angle = block.position[j] * dspmath::halfPi;
+            const double fadeOut = dspmath::cosQuarter (angle), fadeIn = dspmath::sinQuarter (angle);
+            block.toned[c][j] = (float) (fadeOut * previous[c][j - begin] + fadeIn * block.toned[c][j]);
+        }
+}
+
+void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    const float* x = block.unitIn[c];
+    float* y = block.toned[c];
+
     ToneFilter& filter = tone[c];
     for (int j = begin; j < end; ++j)
     {
@@ -673,15 +705,17 @@ bool DelayEngine::blockPair (LoopBlock& block, int begin, int end) noexcept
 #endif
 }
 
-void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end, bool diffuse) noexcept
+void DelayEngine::diffuseStage (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    AllpassDiffuser& diffuser = loopDiffusers[c];
+    for (int j = begin; j < end; ++j)
+        block.diffused[c][j] = diffuser.process (block.toned[c][j]);
+}
+
+void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end) noexcept
 {
     frontStages (block, c, begin, end);
-    if (diffuse)
-    {
-        AllpassDiffuser& diffuser = loopDiffusers[c];
-        for (int j = begin; j < end; ++j)
-            block.diffused[c][j] = diffuser.process (block.toned[c][j]);
-    }
+    diffuseStage (block, c, begin, end);
 }
 
 // The snapshot is a plain copy, nothing allocated on the audio thread.
@@ -725,7 +759,7 @@ void DelayEngine::settleChannel (LoopBlock& block, int c, int begin, int end, St
 
         begin = j + 1;
         snapshot = takeSnapshot (c);
-        runStages (block, c, begin, end, true);
+        runStages (block, c, begin, end);
         backStages (block, c, begin, end);
     }
 }
@@ -741,8 +775,13 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     // The two channels' diffusers move in step (one coefficient, one LFO, the
     // same positions) until one of them is reset: then one pass serves both.
     const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
+    characterPair (block, begin, end);
     for (int c = 0; c < 2; ++c)
-        runStages (block, c, begin, end, !paired);
+    {
+        toneStage (block, c, begin, end);
+        if (!paired)
+            diffuseStage (block, c, begin, end);
+    }
     if (paired)
     {
         for (int c = 0; c < 2; ++c)

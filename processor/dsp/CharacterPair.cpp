@@ -1,0 +1,259 @@
+#include "processor/dsp/CharacterUnit.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Both channels' units as the two lanes of one SSE2 pair. Every lane takes the
+// same IEEE operations in the same order as CharacterUnit::process: the
+// branches a lane takes on its own (tanh's ranges, the glide coming to rest, a
+// click inside its window) are computed for both lanes and selected, and a
+// lane's generator steps only where the scalar path would draw from it.
+
+#if defined(__SSE2__)
+namespace
+{
+inline __m128d selectPd (__m128d mask, __m128d yes, __m128d no) noexcept
+{
+    return _mm_or_pd (_mm_and_pd (mask, yes), _mm_andnot_pd (mask, no));
+}
+
+inline __m128 selectPs (__m128 mask, __m128 yes, __m128 no) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+}
+
+/** The two lanes of a double mask as the two low lanes of a float or int mask. */
+inline __m128i narrowMask (__m128d mask) noexcept
+{
+    return _mm_shuffle_epi32 (_mm_castpd_si128 (mask), _MM_SHUFFLE (3, 2, 2, 0));
+}
+
+inline __m128d pairPd (double a, double b) noexcept
+{
+    return _mm_setr_pd (a, b);
+}
+
+inline __m128 pairPs (float a, float b, float rest = 0.0f) noexcept
+{
+    return _mm_setr_ps (a, b, rest, rest);
+}
+
+inline double lowPd (__m128d v) noexcept
+{
+    return _mm_cvtsd_f64 (v);
+}
+
+inline double highPd (__m128d v) noexcept
+{
+    return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+}
+
+inline float lanePs (__m128 v, int lane) noexcept
+{
+    return lane == 0 ? _mm_cvtss_f32 (v) : _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+/** One xorshift32 step per lane, read as dspmath::nextRandom reads it. */
+inline __m128d nextRandomPair (__m128i& state) noexcept
+{
+    __m128i x = state;
+    x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
+    x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
+    x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
+    state = x;
+    // A power of two: the division and this product are the same exact value.
+    return _mm_mul_pd (_mm_cvtepi32_pd (x), _mm_set1_pd (1.0 / 2147483648.0));
+}
+
+/** dspmath::expPositive per lane. */
+inline __m128d expPositivePair (__m128d y) noexcept
+{
+    constexpr double log2e = 1.4426950408889634;
+    constexpr double ln2High = 0.6931471803691238;
+    constexpr double ln2Low = 1.9082149292705877e-10;
+
+    const __m128i k = _mm_cvttpd_epi32 (_mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (log2e)), _mm_set1_pd (0.5)));
+    const __m128d kd = _mm_cvtepi32_pd (k);
+    const __m128d r =
+        _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (kd, _mm_set1_pd (ln2High))), _mm_mul_pd (kd, _mm_set1_pd (ln2Low)));
+
+    static constexpr double terms[] = {
+        1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
+        1.0 / 24.0,      1.0 / 6.0,      0.5,           1.0,          1.0};
+    __m128d p = _mm_set1_pd (1.0 / 39916800.0);
+    for (double term : terms)
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (term));
+
+    const __m128i biased = _mm_add_epi32 (k, _mm_set1_epi32 (1023));
+    const __m128i bits = _mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52);
+    return _mm_mul_pd (p, _mm_castsi128_pd (bits));
+}
+
+/** dspmath::tanhFloat per lane of the two low lanes. */
+inline __m128 tanhPair (__m128 value) noexcept
+{
+    constexpr double polynomialLimit = 0.125;
+    constexpr double saturation = 9.1;
+
+    const __m128d sign = _mm_set1_pd (-0.0);
+    const __m128d x = _mm_cvtps_pd (value);
+    const __m128d ax = _mm_andnot_pd (sign, x);
+    const __m128d near = _mm_cmplt_pd (ax, _mm_set1_pd (polynomialLimit));
+
+    const __m128d x2 = _mm_mul_pd (x, x);
+    __m128d p = _mm_set1_pd (62.0 / 2835.0);
+    p = _mm_sub_pd (_mm_mul_pd (p, x2), _mm_set1_pd (17.0 / 315.0));
+    p = _mm_add_pd (_mm_mul_pd (p, x2), _mm_set1_pd (2.0 / 15.0));
+    p = _mm_sub_pd (_mm_mul_pd (p, x2), _mm_set1_pd (1.0 / 3.0));
+    __m128d result = _mm_mul_pd (x, _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (x2, p)));
+
+    if ((_mm_movemask_pd (near) & 3) != 3)
+    {
+        // The exponential on a bounded argument, so that a lane that takes
+        // another range (or a NaN) computes nothing out of range.
+        const __m128d bounded = _mm_min_pd (ax, _mm_set1_pd (saturation));
+        const __m128d e = expPositivePair (_mm_add_pd (bounded, bounded));
+        const __m128d one = _mm_set1_pd (1.0);
+        const __m128d t = _mm_sub_pd (one, _mm_div_pd (_mm_set1_pd (2.0), _mm_add_pd (e, one)));
+        const __m128d negative = _mm_cmplt_pd (x, _mm_setzero_pd());
+        const __m128d signedT = selectPd (negative, _mm_xor_pd (t, sign), t);
+        const __m128d saturated = selectPd (negative, _mm_set1_pd (-1.0), one);
+        const __m128d middle = _mm_cmplt_pd (ax, _mm_set1_pd (saturation));
+        result = selectPd (near, result, selectPd (middle, signedT, saturated));
+    }
+
+    return selectPs (_mm_cmpunord_ps (value, value), value, _mm_cvtpd_ps (result));
+}
+} // namespace
+#endif
+
+bool CharacterUnit::pairable (const CharacterUnit& a, const CharacterUnit& b) noexcept
+{
+    return a.mode == modeIndex (CharacterMode::tape) && b.mode == a.mode && a.hissOn == b.hissOn &&
+           a.clickOn == b.clickOn;
+}
+
+void CharacterUnit::processPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                 float* yb, int count) noexcept
+{
+#if defined(__SSE2__)
+    if (pairable (a, b))
+    {
+        processTapePair (a, b, xa, xb, ya, yb, count);
+        return;
+    }
+#endif
+    for (int j = 0; j < count; ++j)
+        ya[j] = a.process (xa[j]);
+    for (int j = 0; j < count; ++j)
+        yb[j] = b.process (xb[j]);
+}
+
+#if defined(__SSE2__)
+void CharacterUnit::processTapePair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                     float* yb, int count) noexcept
+{
+    const __m128d emphasisK = pairPd (a.emphasisCoefficient, b.emphasisCoefficient);
+    // The upper lanes divide by one, so that they stay quiet.
+    const __m128 drive = pairPs (a.drive, b.drive, 1.0f);
+    const __m128d b0 = pairPd (a.b0, b.b0), b1 = pairPd (a.b1, b.b1), b2 = pairPd (a.b2, b.b2);
+    const __m128d a1 = pairPd (a.a1, b.a1), a2 = pairPd (a.a2, b.a2);
+    const __m128d lowPassTarget = pairPd (a.lowPassTarget, b.lowPassTarget);
+    const __m128d lowPassStep = pairPd (a.lowPassStep, b.lowPassStep);
+    const __m128d hissK = pairPd (a.hissCoefficient, b.hissCoefficient);
+    const __m128 hissLevel = pairPs (a.hissLevel, b.hissLevel), noiseGain = pairPs (a.noiseGain, b.noiseGain);
+    const __m128d clickIncrement = pairPd (a.clickIncrement, b.clickIncrement);
+    const __m128d clickWindow = pairPd (a.clickWindow, b.clickWindow);
+    const __m128d clickK = pairPd (a.clickCoefficient, b.clickCoefficient);
+    const __m128 clickAmount = pairPs (a.clickAmount, b.clickAmount);
+    const __m128 emphasisAmountV = _mm_set1_ps (emphasisAmount), deEmphasisAmountV = _mm_set1_ps (deEmphasisAmount);
+    const __m128d one = _mm_set1_pd (1.0);
+    const bool hiss = a.hissOn, click = a.clickOn;
+
+    __m128 emphasis = pairPs (a.emphasis, b.emphasis), deEmphasis = pairPs (a.deEmphasis, b.deEmphasis);
+    __m128d z1 = pairPd (a.z1, b.z1), z2 = pairPd (a.z2, b.z2);
+    __m128d lowPass = pairPd (a.lowPassCurrent, b.lowPassCurrent);
+    __m128d resting = _mm_castsi128_pd (_mm_set_epi64x (b.lowPassResting ? -1 : 0, a.lowPassResting ? -1 : 0));
+    bool bothResting = a.lowPassResting && b.lowPassResting;
+    __m128 lp1 = pairPs (a.tapeLp1, b.tapeLp1), lp2 = pairPs (a.tapeLp2, b.tapeLp2);
+    __m128 hissState = pairPs (a.hissState, b.hissState), clickNoise = pairPs (a.clickNoise, b.clickNoise);
+    __m128d clickPhase = pairPd (a.clickPhase, b.clickPhase);
+    __m128i noise = _mm_setr_epi32 ((int32_t) a.noiseState, (int32_t) b.noiseState, 0, 0);
+
+    for (int j = 0; j < count; ++j)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (xa + j), _mm_load_ss (xb + j));
+
+        emphasis =
+            _mm_add_ps (emphasis, _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_sub_ps (x, emphasis)), emphasisK)));
+        __m128 c = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (x, emphasis), emphasisAmountV), x), drive);
+        c = _mm_div_ps (tanhPair (c), drive);
+        deEmphasis =
+            _mm_add_ps (deEmphasis, _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_sub_ps (c, deEmphasis)), emphasisK)));
+        const __m128d v = _mm_cvtps_pd (_mm_sub_ps (c, _mm_mul_ps (_mm_sub_ps (c, deEmphasis), deEmphasisAmountV)));
+
+        const __m128d f = _mm_add_pd (_mm_mul_pd (v, b0), z1);
+        z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (v, b1), _mm_mul_pd (f, a1)), z2);
+        z2 = _mm_sub_pd (_mm_mul_pd (v, b2), _mm_mul_pd (f, a2));
+
+        if (!bothResting)
+        {
+            const __m128d moved = _mm_add_pd (lowPass, _mm_mul_pd (_mm_sub_pd (lowPassTarget, lowPass), lowPassStep));
+            const __m128d still = _mm_cmpeq_pd (moved, lowPass);
+            lowPass = selectPd (resting, lowPass, moved);
+            resting = _mm_or_pd (resting, still);
+            bothResting = (_mm_movemask_pd (resting) & 3) == 3;
+        }
+        lp1 = _mm_add_ps (lp1, _mm_cvtpd_ps (_mm_mul_pd (_mm_sub_pd (f, _mm_cvtps_pd (lp1)), lowPass)));
+        lp2 = _mm_add_ps (lp2, _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_sub_ps (lp1, lp2)), lowPass)));
+
+        __m128 h = _mm_setzero_ps();
+        if (hiss)
+        {
+            const __m128d r = nextRandomPair (noise);
+            hissState =
+                _mm_add_ps (hissState, _mm_cvtpd_ps (_mm_mul_pd (_mm_sub_pd (r, _mm_cvtps_pd (hissState)), hissK)));
+            h = _mm_mul_ps (_mm_mul_ps (hissState, hissLevel), noiseGain);
+        }
+        __m128 y = _mm_add_ps (h, lp2);
+
+        if (click)
+        {
+            clickPhase = _mm_add_pd (clickPhase, clickIncrement);
+            clickPhase = selectPd (_mm_cmpge_pd (clickPhase, one), _mm_sub_pd (clickPhase, one), clickPhase);
+            const __m128d inside = _mm_cmplt_pd (clickPhase, clickWindow);
+            if ((_mm_movemask_pd (inside) & 3) != 0)
+            {
+                const __m128i lanes = narrowMask (inside);
+                __m128i drawn = noise;
+                const __m128d r = nextRandomPair (drawn);
+                noise = _mm_or_si128 (_mm_and_si128 (lanes, drawn), _mm_andnot_si128 (lanes, noise));
+                const __m128 mask = _mm_castsi128_ps (lanes);
+                const __m128 moved = _mm_add_ps (
+                    clickNoise, _mm_cvtpd_ps (_mm_mul_pd (_mm_sub_pd (r, _mm_cvtps_pd (clickNoise)), clickK)));
+                clickNoise = selectPs (mask, moved, clickNoise);
+                y = selectPs (mask, _mm_add_ps (y, _mm_mul_ps (_mm_mul_ps (clickNoise, clickAmount), noiseGain)), y);
+            }
+        }
+
+        _mm_store_ss (ya + j, y);
+        yb[j] = lanePs (y, 1);
+    }
+
+    a.emphasis = lanePs (emphasis, 0), b.emphasis = lanePs (emphasis, 1);
+    a.deEmphasis = lanePs (deEmphasis, 0), b.deEmphasis = lanePs (deEmphasis, 1);
+    a.z1 = lowPd (z1), b.z1 = highPd (z1);
+    a.z2 = lowPd (z2), b.z2 = highPd (z2);
+    a.lowPassCurrent = lowPd (lowPass), b.lowPassCurrent = highPd (lowPass);
+    const int rest = _mm_movemask_pd (resting);
+    a.lowPassResting = (rest & 1) != 0, b.lowPassResting = (rest & 2) != 0;
+    a.tapeLp1 = lanePs (lp1, 0), b.tapeLp1 = lanePs (lp1, 1);
+    a.tapeLp2 = lanePs (lp2, 0), b.tapeLp2 = lanePs (lp2, 1);
+    a.hissState = lanePs (hissState, 0), b.hissState = lanePs (hissState, 1);
+    a.clickNoise = lanePs (clickNoise, 0), b.clickNoise = lanePs (clickNoise, 1);
+    a.clickPhase = lowPd (clickPhase), b.clickPhase = highPd (clickPhase);
+    a.noiseState = (uint32_t) _mm_cvtsi128_si32 (noise);
+    b.noiseState = (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (noise, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+#endif
