@@ -125,13 +125,47 @@ inline __m128 tanhPair (__m128 value) noexcept
 
     return selectPs (_mm_cmpunord_ps (value, value), value, _mm_cvtpd_ps (result));
 }
+inline __m128d clampPair (__m128d x, __m128d lo, __m128d hi) noexcept
+{
+    x = selectPd (_mm_cmpge_pd (x, lo), x, lo);
+    return selectPd (_mm_cmple_pd (x, hi), x, hi);
+}
+
+inline __m128 clampPair (__m128 x, __m128 lo, __m128 hi) noexcept
+{
+    x = selectPs (_mm_cmpge_ps (x, lo), x, lo);
+    return selectPs (_mm_cmple_ps (x, hi), x, hi);
+}
+
+inline __m128 absPs (__m128 x) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+}
+
+/** A one-pole step of a float state, its coefficient in double. */
+inline __m128 followPs (__m128 state, __m128 towards, __m128d coefficient) noexcept
+{
+    return _mm_add_ps (state, _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_sub_ps (towards, state)), coefficient)));
+}
+
+/** The hiss of both lanes, CharacterUnit::nextHiss with the noise on. */
+inline __m128 hissPair (__m128i& noise, __m128& hissState, __m128d coefficient, __m128 level, __m128 gain) noexcept
+{
+    const __m128d r = nextRandomPair (noise);
+    hissState =
+        _mm_add_ps (hissState, _mm_cvtpd_ps (_mm_mul_pd (_mm_sub_pd (r, _mm_cvtps_pd (hissState)), coefficient)));
+    return _mm_mul_ps (_mm_mul_ps (hissState, level), gain);
+}
 } // namespace
 #endif
 
 bool CharacterUnit::pairable (const CharacterUnit& a, const CharacterUnit& b) noexcept
 {
-    return a.mode == modeIndex (CharacterMode::tape) && b.mode == a.mode && a.hissOn == b.hissOn &&
-           a.clickOn == b.clickOn;
+    if (a.mode != b.mode || a.hissOn != b.hissOn)
+        return false;
+    if (a.mode == modeIndex (CharacterMode::tape))
+        return a.clickOn == b.clickOn;
+    return a.mode == modeIndex (CharacterMode::bucket) && a.whineOn == b.whineOn;
 }
 
 void CharacterUnit::processPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
@@ -140,7 +174,10 @@ void CharacterUnit::processPair (CharacterUnit& a, CharacterUnit& b, const float
 #if defined(__SSE2__)
     if (pairable (a, b))
     {
-        processTapePair (a, b, xa, xb, ya, yb, count);
+        if (a.mode == modeIndex (CharacterMode::tape))
+            processTapePair (a, b, xa, xb, ya, yb, count);
+        else
+            processBucketPair (a, b, xa, xb, ya, yb, count);
         return;
     }
 #endif
@@ -253,6 +290,88 @@ void CharacterUnit::processTapePair (CharacterUnit& a, CharacterUnit& b, const f
     a.hissState = lanePs (hissState, 0), b.hissState = lanePs (hissState, 1);
     a.clickNoise = lanePs (clickNoise, 0), b.clickNoise = lanePs (clickNoise, 1);
     a.clickPhase = lowPd (clickPhase), b.clickPhase = highPd (clickPhase);
+    a.noiseState = (uint32_t) _mm_cvtsi128_si32 (noise);
+    b.noiseState = (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (noise, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+#endif
+
+#if defined(__SSE2__)
+void CharacterUnit::processBucketPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                       float* yb, int count) noexcept
+{
+    const __m128d envelopeK = pairPd (a.bucketEnvelopeCoefficient, b.bucketEnvelopeCoefficient);
+    const __m128d g = pairPd (a.bucketG, b.bucketG), h1 = pairPd (a.h1, b.h1), h2 = pairPd (a.h2, b.h2);
+    const __m128d hissK = pairPd (a.hissCoefficient, b.hissCoefficient);
+    const __m128 hissLevel = pairPs (a.hissLevel, b.hissLevel), noiseGain = pairPs (a.noiseGain, b.noiseGain);
+    const __m128d floor = _mm_set1_pd (0.0001), quarter = _mm_set1_pd (0.25), two = _mm_set1_pd (2.0);
+    const __m128d compressLow = _mm_set1_pd (0.25), compressHigh = _mm_set1_pd (8.0);
+    const __m128d unitLow = _mm_set1_pd (-1.0), unitHigh = _mm_set1_pd (1.0);
+    const __m128 eighth = _mm_set1_ps (0.125f), cubic = _mm_set1_ps (bucketCubic), four = _mm_set1_ps (4.0f);
+    const __m128 gainLow = _mm_set1_ps (0.03125f), gainHigh = _mm_set1_ps (4.0f);
+    const bool hiss = a.hissOn, whine = a.whineOn;
+
+    __m128 envelopeIn = pairPs (a.envelopeIn, b.envelopeIn), envelopeOut = pairPs (a.envelopeOut, b.envelopeOut);
+    __m128d ic1 = pairPd (a.svf1[0], b.svf1[0]), ic2 = pairPd (a.svf1[1], b.svf1[1]);
+    __m128d jc1 = pairPd (a.svf2[0], b.svf2[0]), jc2 = pairPd (a.svf2[1], b.svf2[1]);
+    __m128 hissState = pairPs (a.hissState, b.hissState);
+    __m128i noise = _mm_setr_epi32 ((int32_t) a.noiseState, (int32_t) b.noiseState, 0, 0);
+
+    for (int j = 0; j < count; ++j)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (xa + j), _mm_load_ss (xb + j));
+
+        envelopeIn = followPs (envelopeIn, absPs (x), envelopeK);
+        // The floor as the first operand: a NaN envelope passes, as std::max lets it.
+        const __m128d compress =
+            clampPair (_mm_sqrt_pd (_mm_div_pd (quarter, _mm_max_pd (floor, _mm_cvtps_pd (envelopeIn)))), compressLow,
+                       compressHigh);
+
+        // dspmath::svfTick twice.
+        const __m128d in = _mm_mul_pd (compress, _mm_cvtps_pd (x));
+        const __m128d band1 = _mm_mul_pd (_mm_add_pd (ic1, _mm_mul_pd (g, _mm_sub_pd (in, ic2))), h1);
+        const __m128d low1 = _mm_add_pd (_mm_mul_pd (g, band1), ic2);
+        ic1 = _mm_sub_pd (_mm_mul_pd (two, band1), ic1);
+        ic2 = _mm_sub_pd (_mm_mul_pd (two, low1), ic2);
+        const __m128d band2 = _mm_mul_pd (_mm_add_pd (jc1, _mm_mul_pd (g, _mm_sub_pd (low1, jc2))), h2);
+        const __m128d low2 = _mm_add_pd (_mm_mul_pd (g, band2), jc2);
+        jc1 = _mm_sub_pd (_mm_mul_pd (two, band2), jc1);
+        jc2 = _mm_sub_pd (_mm_mul_pd (two, low2), jc2);
+        const __m128 t = _mm_cvtpd_ps (clampPair (low2, unitLow, unitHigh));
+
+        __m128 n = hiss ? hissPair (noise, hissState, hissK, hissLevel, noiseGain) : _mm_setzero_ps();
+        if (whine)
+        {
+            // The whine's phase runs per lane, its sine as the scalar path takes it.
+            float tone[2];
+            for (CharacterUnit* unit : {&a, &b})
+            {
+                unit->whinePhase += unit->whineIncrement;
+                if (unit->whinePhase >= 1.0)
+                    unit->whinePhase -= 1.0;
+                tone[unit == &a ? 0 : 1] =
+                    (float) (dspmath::sinFullTurn (unit->whinePhase) * unit->whine * unit->noiseGain);
+            }
+            n = _mm_add_ps (n, pairPs (tone[0], tone[1]));
+        }
+
+        const __m128 tt = _mm_mul_ps (t, t);
+        const __m128 w = _mm_add_ps (
+            _mm_sub_ps (_mm_sub_ps (t, _mm_mul_ps (tt, eighth)), _mm_mul_ps (_mm_mul_ps (tt, t), cubic)), n);
+
+        envelopeOut = followPs (envelopeOut, absPs (w), envelopeK);
+        const __m128 y = _mm_mul_ps (w, clampPair (_mm_mul_ps (four, envelopeOut), gainLow, gainHigh));
+
+        _mm_store_ss (ya + j, y);
+        yb[j] = lanePs (y, 1);
+    }
+
+    a.envelopeIn = lanePs (envelopeIn, 0), b.envelopeIn = lanePs (envelopeIn, 1);
+    a.envelopeOut = lanePs (envelopeOut, 0), b.envelopeOut = lanePs (envelopeOut, 1);
+    a.svf1[0] = lowPd (ic1), b.svf1[0] = highPd (ic1);
+    a.svf1[1] = lowPd (ic2), b.svf1[1] = highPd (ic2);
+    a.svf2[0] = lowPd (jc1), b.svf2[0] = highPd (jc1);
+    a.svf2[1] = lowPd (jc2), b.svf2[1] = highPd (jc2);
+    a.hissState = lanePs (hissState, 0), b.hissState = lanePs (hissState, 1);
     a.noiseState = (uint32_t) _mm_cvtsi128_si32 (noise);
     b.noiseState = (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (noise, _MM_SHUFFLE (1, 1, 1, 1)));
 }

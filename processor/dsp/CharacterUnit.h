@@ -164,7 +164,7 @@ struct CharacterUnit
 
     /** count samples through each of two units, with the same bits as
         process() on each: as one SSE2 pair where they are pairable and run
-        Tape, one unit after the other otherwise. */
+        Tape or Bucket, one unit after the other otherwise. */
     static void processPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya, float* yb,
                              int count) noexcept;
 
@@ -183,6 +183,8 @@ private:
     float processGhost (float x) noexcept;
     static void processTapePair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
                                  float* yb, int count) noexcept;
+    static void processBucketPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                   float* yb, int count) noexcept;
 };
 
 inline float CharacterUnit::nextHiss() noexcept
