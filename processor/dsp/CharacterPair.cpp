@@ -222,12 +222,10 @@ void CharacterUnit::processTapePair (CharacterUnit& a, CharacterUnit& b, const f
     {
         const __m128 x = _mm_unpacklo_ps (_mm_load_ss (xa + j), _mm_load_ss (xb + j));
 
-        emphasis =
-            _mm_add_ps (emphasis, _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_sub_ps (x, emphasis)), emphasisK)));
+        emphasis = followPs (emphasis, x, emphasisK);
         __m128 c = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (x, emphasis), emphasisAmountV), x), drive);
         c = _mm_div_ps (tanhPair (c), drive);
-        deEmphasis =
-            _mm_add_ps (deEmphasis, _mm_cvtpd_ps (_mm_mul_pd (_mm_cvtps_pd (_mm_sub_ps (c, deEmphasis)), emphasisK)));
+        deEmphasis = followPs (deEmphasis, c, emphasisK);
         const __m128d v = _mm_cvtps_pd (_mm_sub_ps (c, _mm_mul_ps (_mm_sub_ps (c, deEmphasis), deEmphasisAmountV)));
 
         const __m128d f = _mm_add_pd (_mm_mul_pd (v, b0), z1);
