@@ -125,6 +125,30 @@ inline __m128 tanhPair (__m128 value) noexcept
 
     return selectPs (_mm_cmpunord_ps (value, value), value, _mm_cvtpd_ps (result));
 }
+/** dspmath::sinFullTurn per lane. A phase outside 0..1 (which the scalar
+    path hands to the library's sine) is taken lane by lane as it is there. */
+inline __m128d sinFullTurnPair (__m128d p) noexcept
+{
+    const __m128d half = _mm_set1_pd (0.5), one = _mm_set1_pd (1.0);
+    const __m128d twice = _mm_mul_pd (_mm_set1_pd (2.0), p);
+    const __m128d rising = _mm_cmple_pd (p, half);
+    const __m128d f = selectPd (rising, twice, _mm_sub_pd (twice, one));
+    const __m128d a = _mm_mul_pd (_mm_set1_pd (dspmath::pi), selectPd (_mm_cmple_pd (f, half), f, _mm_sub_pd (one, f)));
+    const __m128d inside = _mm_cmple_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), a), _mm_set1_pd (dspmath::halfPi));
+    if ((_mm_movemask_pd (inside) & 3) != 3)
+        return _mm_setr_pd (dspmath::sinFullTurn (lowPd (p)), dspmath::sinFullTurn (highPd (p)));
+
+    static constexpr double terms[] = {
+        1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
+        1.0 / 362880.0,          -1.0 / 5040.0,          1.0 / 120.0,        -1.0 / 6.0};
+    const __m128d a2 = _mm_mul_pd (a, a);
+    __m128d poly = _mm_set1_pd (-1.0 / 121645100408832000.0);
+    for (double term : terms)
+        poly = _mm_add_pd (_mm_mul_pd (poly, a2), _mm_set1_pd (term));
+    const __m128d s = _mm_add_pd (a, _mm_mul_pd (_mm_mul_pd (a, a2), poly));
+    return selectPd (rising, s, _mm_xor_pd (s, _mm_set1_pd (-0.0)));
+}
+
 inline __m128d clampPair (__m128d x, __m128d lo, __m128d hi) noexcept
 {
     x = selectPd (_mm_cmpge_pd (x, lo), x, lo);
@@ -313,6 +337,9 @@ void CharacterUnit::processBucketPair (CharacterUnit& a, CharacterUnit& b, const
     __m128d jc1 = pairPd (a.svf2[0], b.svf2[0]), jc2 = pairPd (a.svf2[1], b.svf2[1]);
     __m128 hissState = pairPs (a.hissState, b.hissState);
     __m128i noise = _mm_setr_epi32 ((int32_t) a.noiseState, (int32_t) b.noiseState, 0, 0);
+    const __m128d whineIncrement = pairPd (a.whineIncrement, b.whineIncrement), one = _mm_set1_pd (1.0);
+    const __m128d whineLevel = pairPd (a.whine, b.whine);
+    __m128d whinePhase = pairPd (a.whinePhase, b.whinePhase);
 
     for (int j = 0; j < count; ++j)
     {
@@ -339,17 +366,10 @@ void CharacterUnit::processBucketPair (CharacterUnit& a, CharacterUnit& b, const
         __m128 n = hiss ? hissPair (noise, hissState, hissK, hissLevel, noiseGain) : _mm_setzero_ps();
         if (whine)
         {
-            // The whine's phase runs per lane, its sine as the scalar path takes it.
-            float tone[2];
-            for (CharacterUnit* unit : {&a, &b})
-            {
-                unit->whinePhase += unit->whineIncrement;
-                if (unit->whinePhase >= 1.0)
-                    unit->whinePhase -= 1.0;
-                tone[unit == &a ? 0 : 1] =
-                    (float) (dspmath::sinFullTurn (unit->whinePhase) * unit->whine * unit->noiseGain);
-            }
-            n = _mm_add_ps (n, pairPs (tone[0], tone[1]));
+            whinePhase = _mm_add_pd (whinePhase, whineIncrement);
+            whinePhase = selectPd (_mm_cmpge_pd (whinePhase, one), _mm_sub_pd (whinePhase, one), whinePhase);
+            n = _mm_add_ps (n, _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (sinFullTurnPair (whinePhase), whineLevel),
+                                                         _mm_cvtps_pd (noiseGain))));
         }
 
         const __m128 tt = _mm_mul_ps (t, t);
@@ -370,6 +390,7 @@ void CharacterUnit::processBucketPair (CharacterUnit& a, CharacterUnit& b, const
     a.svf2[0] = lowPd (jc1), b.svf2[0] = highPd (jc1);
     a.svf2[1] = lowPd (jc2), b.svf2[1] = highPd (jc2);
     a.hissState = lanePs (hissState, 0), b.hissState = lanePs (hissState, 1);
+    a.whinePhase = lowPd (whinePhase), b.whinePhase = highPd (whinePhase);
     a.noiseState = (uint32_t) _mm_cvtsi128_si32 (noise);
     b.noiseState = (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (noise, _MM_SHUFFLE (1, 1, 1, 1)));
 }
