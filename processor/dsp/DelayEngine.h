@@ -153,6 +153,7 @@ private:
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void characterPair (LoopBlock& block, int begin, int end) noexcept;
     void toneStage (LoopBlock& block, int channel, int begin, int end) noexcept;
+    bool tonePair (LoopBlock& block, int begin, int end) noexcept;
     void diffuseStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void mixStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void limitStage (LoopBlock& block, int channel, int begin, int end) noexcept;

@@ -1,6 +1,7 @@
 #include "processor/dsp/DelayEngine.h"
 
 #include "processor/dsp/DelayLineReads.h"
+#include "processor/dsp/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -615,6 +616,72 @@ void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexce
     }
 }
 
+bool DelayEngine::tonePair (LoopBlock& block, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    // Two settled filters of one type take the same path: a coefficient still
+    // moving or a type's blend runs each channel's own loop.
+    ToneFilter &a = tone[0], &b = tone[1];
+    if (!(a.settled && b.settled && a.selection == b.selection && a.selection != ToneFilter::blending))
+        return false;
+
+    using namespace lanes;
+    const __m128d g = pairPd (a.g, b.g), h = pairPd (a.h, b.h), k = pairPd (a.k, b.k), two = _mm_set1_pd (2.0);
+    __m128d ic1 = pairPd (a.ic1, b.ic1), ic2 = pairPd (a.ic2, b.ic2);
+    const int32_t selection = a.selection;
+    float* y0 = block.toned[0];
+    float* y1 = block.toned[1];
+    for (int j = begin; j < end; ++j)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (block.unitIn[0] + j), _mm_load_ss (block.unitIn[1] + j));
+        const __m128 y = _mm_unpacklo_ps (_mm_load_ss (y0 + j), _mm_load_ss (y1 + j));
+        const __m128 thaw = _mm_set1_ps (block.thaw[j]);
+        const __m128 v = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), thaw));
+
+        // dspmath::svfTick, then the output ToneFilter::process selects.
+        const __m128d in = _mm_cvtps_pd (v);
+        const __m128d band = _mm_mul_pd (_mm_add_pd (ic1, _mm_mul_pd (g, _mm_sub_pd (in, ic2))), h);
+        const __m128d low = _mm_add_pd (_mm_mul_pd (g, band), ic2);
+        ic1 = _mm_sub_pd (_mm_mul_pd (two, band), ic1);
+        ic2 = _mm_sub_pd (_mm_mul_pd (two, low), ic2);
+        __m128 t;
+        switch (selection)
+        {
+            case modeIndex (FilterType::lowPass):
+                t = _mm_cvtpd_ps (low);
+                break;
+            case modeIndex (FilterType::highPass):
+                t = _mm_cvtpd_ps (_mm_sub_pd (_mm_sub_pd (in, _mm_mul_pd (k, band)), low));
+                break;
+            case modeIndex (FilterType::bandPass):
+                t = _mm_cvtpd_ps (band);
+                break;
+            default:
+                t = v;
+                break;
+        }
+
+        if (revisionAtLeast2)
+            t = _mm_add_ps (t, _mm_mul_ps (_mm_sub_ps (v, t), _mm_set1_ps (block.freeze[j])));
+        __m128 out = t;
+        if (block.anyDrive && block.driveMix[j] > driveActive)
+        {
+            const __m128 gain = _mm_set1_ps (block.driveGain[j]);
+            const __m128 shaped = _mm_sub_ps (_mm_div_ps (tanhPair (_mm_mul_ps (gain, t)), gain), t);
+            out = _mm_add_ps (t, _mm_mul_ps (_mm_mul_ps (shaped, _mm_set1_ps (block.driveMix[j])), thaw));
+        }
+        _mm_store_ss (y0 + j, out);
+        y1[j] = lanePs (out, 1);
+    }
+    a.ic1 = lowPd (ic1), b.ic1 = highPd (ic1);
+    a.ic2 = lowPd (ic2), b.ic2 = highPd (ic2);
+    return true;
+#else
+    (void) block, (void) begin, (void) end;
+    return false;
+#endif
+}
+
 void DelayEngine::mixStages (LoopBlock& block, int c, int begin, int end) noexcept
 {
     const float* t = block.toned[c];
@@ -776,9 +843,11 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     // same positions) until one of them is reset: then one pass serves both.
     const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
     characterPair (block, begin, end);
+    const bool tonesPaired = tonePair (block, begin, end);
     for (int c = 0; c < 2; ++c)
     {
-        toneStage (block, c, begin, end);
+        if (!tonesPaired)
+            toneStage (block, c, begin, end);
         if (!paired)
             diffuseStage (block, c, begin, end);
     }
