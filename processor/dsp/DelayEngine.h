@@ -163,6 +163,7 @@ private:
     void limitStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void backStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     /** Both channels' DC blockers; true when an output is not finite. */
+    void limitPair (LoopBlock& block, int begin, int end) noexcept;
     bool blockPair (LoopBlock& block, int begin, int end) noexcept;
     void settleChannel (LoopBlock& block, int channel, int begin, int end, StageSnapshot& snapshot) noexcept;
     StageSnapshot takeSnapshot (int channel) const noexcept;

@@ -775,6 +775,35 @@ void DelayEngine::limitStage (LoopBlock& block, int c, int begin, int end) noexc
     }
 }
 
+void DelayEngine::limitPair (LoopBlock& block, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    // limitStage for both channels as one pair; the knee is positive, so a
+    // limited sample is the shaped magnitude with the input's sign bit.
+    using namespace lanes;
+    const __m128 knee = _mm_set1_ps (limiterKnee), range = _mm_set1_ps (limiterRange), sign = _mm_set1_ps (-0.0f);
+    float* d0 = block.diffused[0];
+    float* d1 = block.diffused[1];
+    for (int j = begin; j < end; ++j)
+    {
+        const __m128 dc = _mm_unpacklo_ps (_mm_load_ss (d0 + j), _mm_load_ss (d1 + j));
+        const __m128 magnitude = absPs (dc);
+        const __m128 over = _mm_cmpgt_ps (magnitude, knee);
+        if ((_mm_movemask_ps (over) & 3) == 0)
+            continue;
+        const __m128 excess = _mm_div_ps (_mm_sub_ps (magnitude, knee), range);
+        const __m128 shaped = _mm_add_ps (knee, _mm_mul_ps (range, tanhPair (excess)));
+        const __m128 limited = _mm_or_ps (_mm_andnot_ps (sign, shaped), _mm_and_ps (sign, dc));
+        const __m128 out = selectPs (over, limited, dc);
+        _mm_store_ss (d0 + j, out);
+        d1[j] = lanePs (out, 1);
+    }
+#else
+    for (int c = 0; c < 2; ++c)
+        limitStage (block, c, begin, end);
+#endif
+}
+
 void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexcept
 {
     mixStages (block, c, begin, end);
@@ -912,10 +941,8 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     }
 
     for (int c = 0; c < 2; ++c)
-    {
         mixStages (block, c, begin, end);
-        limitStage (block, c, begin, end);
-    }
+    limitPair (block, begin, end);
     const bool nonFinite = blockPair (block, begin, end);
 
     for (int c = 0; c < 2; ++c)
