@@ -87,10 +87,6 @@ private:
     double advanceReads (int channel) noexcept;
     /** Every read of the sample at the positions reached, through the given head. */
     static TapReads gatherReads (const TapState& tap, linereads::ReadHead& head, double modulation) noexcept;
-    static void addGrains (const TapState& tap, linereads::ReadHead& head, double modulation, TapReads& reads) noexcept;
-    /** gatherReads of both channels through their heads, for one read position at full weight. */
-    static void readBoth (const TapState& tap, linereads::ReadHead (&heads)[2], const double (&modulation)[2],
-                          TapReads (&reads)[2]) noexcept;
     /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
     void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
     static void finishTap (TapState& tap) noexcept;

@@ -97,25 +97,6 @@ PENDREL_IN_LINE double DelayEngine::advanceReads (int c) noexcept
     return w;
 }
 
-PENDREL_IN_LINE void DelayEngine::addGrains (const TapState& tap, linereads::ReadHead& line, double w,
-                                             TapReads& r) noexcept
-{
-    if (tap.reverseAmount > reverseActive)
-    {
-        // Two grains half a cycle apart play each echo period backwards.
-        // The phase stays within 0..1, so the later grain's is within 0.5..1.5.
-        const double dc = tap.currentDelay;
-        const auto grain = [&] (double phase)
-        {
-            const double f = phase >= 1.0 ? phase - 1.0 : phase;
-            const double position = linereads::clampPosition (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
-                                                              linereads::minimumReadDelay, tap.maxRead);
-            return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
-        };
-        r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
-    }
-}
-
 PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& tap, linereads::ReadHead& line,
                                                                 double w) noexcept
 {
@@ -140,29 +121,21 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
                                r.full);
     }
 
-    addGrains (tap, line, w, r);
-    return r;
-}
-
-PENDREL_IN_LINE void DelayEngine::readBoth (const TapState& tap, linereads::ReadHead (&heads)[2], const double (&w)[2],
-                                            TapReads (&r)[2]) noexcept
-{
-    // gatherReads' common case for both channels at once: one read position
-    // at full weight, the two loop reads as one pair.
-    using linereads::clampPosition;
-    const double base = tap.currentDelay - tap.loopLatencyCurrent;
-    float loops[2];
-    linereads::readCubicLines (
-        heads[0], heads[1], clampPosition (base + w[0], linereads::minimumReadDelay, tap.maxRead),
-        clampPosition (base + w[1], linereads::minimumReadDelay, tap.maxRead), loops[0], loops[1]);
-    for (int c = 0; c < 2; ++c)
+    if (tap.reverseAmount > reverseActive)
     {
-        r[c] = TapReads{0.0f, 0.0f, 0.0f, 0.0};
-        r[c].loop += (float) (1.0 * loops[c]);
-        linereads::readTapPair (tap, heads[c], tap.currentDelay, tap.swingCurrent, tap.loopLatencyCurrent,
-                                tap.outputLatencyCurrent, w[c], 1.0, r[c].swing, r[c].full);
-        addGrains (tap, heads[c], w[c], r[c]);
+        // Two grains half a cycle apart play each echo period backwards.
+        // The phase stays within 0..1, so the later grain's is within 0.5..1.5.
+        const double dc = tap.currentDelay;
+        const auto grain = [&] (double phase)
+        {
+            const double f = phase >= 1.0 ? phase - 1.0 : phase;
+            const double position = linereads::clampPosition (f * dc + reverseGrainOffset + tap.offsetCurrent + w,
+                                                              linereads::minimumReadDelay, tap.maxRead);
+            return linereads::readCubicWithin (line, position) * dspmath::sinHalfTurn (f);
+        };
+        r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
     }
+    return r;
 }
 
 PENDREL_IN_LINE void DelayEngine::finishTap (TapState& tap) noexcept
@@ -531,35 +504,10 @@ PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float i
     // equal, the left channel's serve both (the right's follow at the end).
     float loopRead[2], swingRead[2], fullRead[2];
     TapReads reads[2];
-    bool bothRead = false;
-    double modulation[2] = {0.0, 0.0};
-    if constexpr (shared)
+    for (int c = 0; c < 2; ++c)
     {
-        modulation[0] = wow[0].next();
-        advanceTap (taps[0]);
-        modulation[1] = wow[1].next();
-        const TapState& tap = taps[0];
-        bothRead = tap.latencyPosition >= 1.0 && tap.timeMode != fadeMode;
-        if (bothRead)
-        {
-            // Reads are pure, so where one channel reaches a held-back sample
-            // both read again after the writes: the same samples either way.
-            const int held = j - block.start;
-            linereads::ReadHead heads[2] = {{lines[0], held}, {lines[1], held}};
-            readBoth (tap, heads, modulation, reads);
-            nearestRead = std::min (nearestRead, std::min (heads[0].nearest, heads[1].nearest));
-            if (heads[0].nearest < held + 2 || heads[1].nearest < held + 2)
-            {
-                flushStages (block, j);
-                linereads::ReadHead written[2] = {{lines[0]}, {lines[1]}};
-                readBoth (tap, written, modulation, reads);
-            }
-        }
-    }
-    for (int c = 0; c < 2 && !bothRead; ++c)
-    {
-        const double w = shared ? modulation[c] : wow[c].next();
-        if constexpr (!shared)
+        const double w = wow[c].next();
+        if (c == 0 || !shared)
             advanceTap (taps[c]);
         const TapState& tap = taps[shared ? 0 : c];
 

@@ -112,19 +112,17 @@ inline float readCubicWithin (ReadHead& line, double delay) noexcept
 #endif
 }
 
-/** Two readCubicWithin() at once, one on each head (the two may be one head),
-    their arithmetic in the two lanes of each step with the same operations in
-    the same order, so the same bits. */
-inline void readCubicLines (ReadHead& lineA, ReadHead& lineB, double delayA, double delayB, float& readA,
-                            float& readB) noexcept
+/** Two readCubicWithin() at once, their arithmetic in the two lanes of each
+    step with the same operations in the same order, so the same bits. */
+inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& readA, float& readB) noexcept
 {
 #if defined(__SSE2__)
     const auto ia = (int32_t) delayA, ib = (int32_t) delayB;
     const double fa = delayA - (double) ia, fb = delayB - (double) ib;
-    lineA.nearest = ia < lineA.nearest ? ia : lineA.nearest;
-    lineB.nearest = ib < lineB.nearest ? ib : lineB.nearest;
+    line.nearest = ia < line.nearest ? ia : line.nearest;
+    line.nearest = ib < line.nearest ? ib : line.nearest;
 
-    const auto load = [] (const ReadHead& line, int32_t i, float (&straddling)[4])
+    const auto load = [&line] (int32_t i, float (&straddling)[4])
     {
         const int32_t oldest = (line.writeIndex - i - 2) & line.mask;
         if (oldest <= line.size - 4)
@@ -134,7 +132,7 @@ inline void readCubicLines (ReadHead& lineA, ReadHead& lineB, double delayA, dou
         return _mm_loadu_ps (straddling);
     };
     float straddlingA[4], straddlingB[4];
-    const __m128 samplesA = load (lineA, ia, straddlingA), samplesB = load (lineB, ib, straddlingB);
+    const __m128 samplesA = load (ia, straddlingA), samplesB = load (ib, straddlingB);
     const __m128d olderA = _mm_cvtps_pd (samplesA), olderB = _mm_cvtps_pd (samplesB);
     const __m128d newerA = _mm_cvtps_pd (_mm_movehl_ps (samplesA, samplesA));
     const __m128d newerB = _mm_cvtps_pd (_mm_movehl_ps (samplesB, samplesB));
@@ -160,36 +158,15 @@ inline void readCubicLines (ReadHead& lineA, ReadHead& lineB, double delayA, dou
     readA = _mm_cvtss_f32 (out);
     readB = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
 #else
-    readA = readCubicWithin (lineA, delayA);
-    readB = readCubicWithin (lineB, delayB);
+    readA = readCubicWithin (line, delayA);
+    readB = readCubicWithin (line, delayB);
 #endif
 }
 
-/** Two reads of one line at once. */
-inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& readA, float& readB) noexcept
-{
-    readCubicLines (line, line, delayA, delayB, readA, readB);
-}
 inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 {
     ReadHead head (line);
     return readCubicWithin (head, delay);
-}
-
-/** The swing and full taps of one read position, while the reverse grains
-    leave them audible. */
-inline void readTapPair (const TapState& tap, ReadHead& line, double delay, double swing, double loopLatency,
-                         double outputLatency, double w, double gain, float& swingTap, float& fullTap) noexcept
-{
-    if (tap.reverseAmount < reverseTapsSilent)
-    {
-        const double tapShift = -loopLatency - outputLatency + tap.offsetCurrent + w;
-        float swung, full;
-        readCubicPair (line, clampPosition (delay * swing + tapShift, minimumReadDelay, tap.maxRead),
-                       clampPosition (delay + tapShift, minimumReadDelay, tap.maxRead), swung, full);
-        swingTap += (float) (gain * swung);
-        fullTap += (float) (gain * full);
-    }
 }
 
 inline void readOnePosition (const TapState& tap, ReadHead& line, double delay, double swing, double loopLatency,
@@ -201,7 +178,16 @@ inline void readOnePosition (const TapState& tap, ReadHead& line, double delay, 
     { return readCubicWithin (line, clampPosition (position, minimumReadDelay, tap.maxRead)); };
 
     loopRead += (float) (gain * at (delay - loopLatency + w));
-    readTapPair (tap, line, delay, swing, loopLatency, outputLatency, w, gain, swingTap, fullTap);
+
+    if (tap.reverseAmount < reverseTapsSilent)
+    {
+        const double tapShift = -loopLatency - outputLatency + tap.offsetCurrent + w;
+        float swung, full;
+        readCubicPair (line, clampPosition (delay * swing + tapShift, minimumReadDelay, tap.maxRead),
+                       clampPosition (delay + tapShift, minimumReadDelay, tap.maxRead), swung, full);
+        swingTap += (float) (gain * swung);
+        fullTap += (float) (gain * full);
+    }
 }
 
 inline void readVoices (const TapState& tap, ReadHead& line, double loopLatency, double outputLatency,
