@@ -158,6 +158,16 @@ struct CharacterUnit
     /** The character's hiss for one sample; 0 with the noise off. */
     float hiss() noexcept;
 
+    /** True where two units run the same sample path (the same character and
+        switches), so that processPair can take them as one pair of lanes. */
+    static bool pairable (const CharacterUnit& a, const CharacterUnit& b) noexcept;
+
+    /** count samples through each of two units, with the same bits as
+        process() on each: as one SSE2 pair where they are pairable and run
+        Tape or Bucket, one unit after the other otherwise. */
+    static void processPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya, float* yb,
+                             int count) noexcept;
+
 private:
     static constexpr float emphasisAmount = 0.9f;
     static constexpr float deEmphasisAmount = 0.4736842f; // 9/19
@@ -171,6 +181,10 @@ private:
     float processTape (float x) noexcept;
     float processBucket (float x) noexcept;
     float processGhost (float x) noexcept;
+    static void processTapePair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                 float* yb, int count) noexcept;
+    static void processBucketPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                   float* yb, int count) noexcept;
 };
 
 inline float CharacterUnit::nextHiss() noexcept

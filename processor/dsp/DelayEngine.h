@@ -149,12 +149,17 @@ private:
     /** The smoothed loop controls of now into the sub-block's samples begin .. end. */
     void storeControls (LoopBlock& block, int begin, int end) noexcept;
     void flushStages (LoopBlock& block, int end) noexcept;
-    void runStages (LoopBlock& block, int channel, int begin, int end, bool diffuse) noexcept;
+    void runStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
+    void characterPair (LoopBlock& block, int begin, int end) noexcept;
+    void toneStage (LoopBlock& block, int channel, int begin, int end) noexcept;
+    bool tonePair (LoopBlock& block, int begin, int end) noexcept;
+    void diffuseStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void mixStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void limitStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     void backStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     /** Both channels' DC blockers; true when an output is not finite. */
+    void limitPair (LoopBlock& block, int begin, int end) noexcept;
     bool blockPair (LoopBlock& block, int begin, int end) noexcept;
     void settleChannel (LoopBlock& block, int channel, int begin, int end, StageSnapshot& snapshot) noexcept;
     StageSnapshot takeSnapshot (int channel) const noexcept;

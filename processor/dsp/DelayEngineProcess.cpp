@@ -1,6 +1,7 @@
 #include "processor/dsp/DelayEngine.h"
 
 #include "processor/dsp/DelayLineReads.h"
+#include "processor/dsp/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -566,6 +567,38 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
         }
     }
 
+    toneStage (block, c, begin, end);
+}
+
+void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
+{
+    CharacterUnit::processPair (units[0], units[1], block.unitIn[0] + begin, block.unitIn[1] + begin,
+                                block.toned[0] + begin, block.toned[1] + begin, end - begin);
+    if (block.position[begin] >= 1.0f)
+        return;
+
+    // The previous units run up to the crossfade's end, as each channel's own
+    // loop would stop there.
+    int fadeEnd = begin;
+    while (fadeEnd < end && block.position[fadeEnd] < 1.0f)
+        ++fadeEnd;
+    float previous[2][subBlockLength];
+    CharacterUnit::processPair (units[2], units[3], block.unitIn[0] + begin, block.unitIn[1] + begin, previous[0],
+                                previous[1], fadeEnd - begin);
+    for (int c = 0; c < 2; ++c)
+        for (int j = begin; j < fadeEnd; ++j)
+        {
+            const double angle = block.position[j] * dspmath::halfPi;
+            const double fadeOut = dspmath::cosQuarter (angle), fadeIn = dspmath::sinQuarter (angle);
+            block.toned[c][j] = (float) (fadeOut * previous[c][j - begin] + fadeIn * block.toned[c][j]);
+        }
+}
+
+void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    const float* x = block.unitIn[c];
+    float* y = block.toned[c];
+
     ToneFilter& filter = tone[c];
     for (int j = begin; j < end; ++j)
     {
@@ -581,6 +614,72 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
             y[j] = t + (dspmath::tanhFloat (g * t) / g - t) * block.driveMix[j] * thaw;
         }
     }
+}
+
+bool DelayEngine::tonePair (LoopBlock& block, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    // Two settled filters of one type take the same path: a coefficient still
+    // moving or a type's blend runs each channel's own loop.
+    ToneFilter &a = tone[0], &b = tone[1];
+    if (!(a.settled && b.settled && a.selection == b.selection && a.selection != ToneFilter::blending))
+        return false;
+
+    using namespace lanes;
+    const __m128d g = pairPd (a.g, b.g), h = pairPd (a.h, b.h), k = pairPd (a.k, b.k), two = _mm_set1_pd (2.0);
+    __m128d ic1 = pairPd (a.ic1, b.ic1), ic2 = pairPd (a.ic2, b.ic2);
+    const int32_t selection = a.selection;
+    float* y0 = block.toned[0];
+    float* y1 = block.toned[1];
+    for (int j = begin; j < end; ++j)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (block.unitIn[0] + j), _mm_load_ss (block.unitIn[1] + j));
+        const __m128 y = _mm_unpacklo_ps (_mm_load_ss (y0 + j), _mm_load_ss (y1 + j));
+        const __m128 thaw = _mm_set1_ps (block.thaw[j]);
+        const __m128 v = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), thaw));
+
+        // dspmath::svfTick, then the output ToneFilter::process selects.
+        const __m128d in = _mm_cvtps_pd (v);
+        const __m128d band = _mm_mul_pd (_mm_add_pd (ic1, _mm_mul_pd (g, _mm_sub_pd (in, ic2))), h);
+        const __m128d low = _mm_add_pd (_mm_mul_pd (g, band), ic2);
+        ic1 = _mm_sub_pd (_mm_mul_pd (two, band), ic1);
+        ic2 = _mm_sub_pd (_mm_mul_pd (two, low), ic2);
+        __m128 t;
+        switch (selection)
+        {
+            case modeIndex (FilterType::lowPass):
+                t = _mm_cvtpd_ps (low);
+                break;
+            case modeIndex (FilterType::highPass):
+                t = _mm_cvtpd_ps (_mm_sub_pd (_mm_sub_pd (in, _mm_mul_pd (k, band)), low));
+                break;
+            case modeIndex (FilterType::bandPass):
+                t = _mm_cvtpd_ps (band);
+                break;
+            default:
+                t = v;
+                break;
+        }
+
+        if (revisionAtLeast2)
+            t = _mm_add_ps (t, _mm_mul_ps (_mm_sub_ps (v, t), _mm_set1_ps (block.freeze[j])));
+        __m128 out = t;
+        if (block.anyDrive && block.driveMix[j] > driveActive)
+        {
+            const __m128 gain = _mm_set1_ps (block.driveGain[j]);
+            const __m128 shaped = _mm_sub_ps (_mm_div_ps (tanhPair (_mm_mul_ps (gain, t)), gain), t);
+            out = _mm_add_ps (t, _mm_mul_ps (_mm_mul_ps (shaped, _mm_set1_ps (block.driveMix[j])), thaw));
+        }
+        _mm_store_ss (y0 + j, out);
+        y1[j] = lanePs (out, 1);
+    }
+    a.ic1 = lowPd (ic1), b.ic1 = highPd (ic1);
+    a.ic2 = lowPd (ic2), b.ic2 = highPd (ic2);
+    return true;
+#else
+    (void) block, (void) begin, (void) end;
+    return false;
+#endif
 }
 
 void DelayEngine::mixStages (LoopBlock& block, int c, int begin, int end) noexcept
@@ -622,6 +721,35 @@ void DelayEngine::limitStage (LoopBlock& block, int c, int begin, int end) noexc
             d[j] = std::copysign (limiterKnee + limiterRange * dspmath::tanhFloat (excess), dc);
         }
     }
+}
+
+void DelayEngine::limitPair (LoopBlock& block, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    // limitStage for both channels as one pair; the knee is positive, so a
+    // limited sample is the shaped magnitude with the input's sign bit.
+    using namespace lanes;
+    const __m128 knee = _mm_set1_ps (limiterKnee), range = _mm_set1_ps (limiterRange), sign = _mm_set1_ps (-0.0f);
+    float* d0 = block.diffused[0];
+    float* d1 = block.diffused[1];
+    for (int j = begin; j < end; ++j)
+    {
+        const __m128 dc = _mm_unpacklo_ps (_mm_load_ss (d0 + j), _mm_load_ss (d1 + j));
+        const __m128 magnitude = absPs (dc);
+        const __m128 over = _mm_cmpgt_ps (magnitude, knee);
+        if ((_mm_movemask_ps (over) & 3) == 0)
+            continue;
+        const __m128 excess = _mm_div_ps (_mm_sub_ps (magnitude, knee), range);
+        const __m128 shaped = _mm_add_ps (knee, _mm_mul_ps (range, tanhPair (excess)));
+        const __m128 limited = _mm_or_ps (_mm_andnot_ps (sign, shaped), _mm_and_ps (sign, dc));
+        const __m128 out = selectPs (over, limited, dc);
+        _mm_store_ss (d0 + j, out);
+        d1[j] = lanePs (out, 1);
+    }
+#else
+    for (int c = 0; c < 2; ++c)
+        limitStage (block, c, begin, end);
+#endif
 }
 
 void DelayEngine::backStages (LoopBlock& block, int c, int begin, int end) noexcept
@@ -673,15 +801,17 @@ bool DelayEngine::blockPair (LoopBlock& block, int begin, int end) noexcept
 #endif
 }
 
-void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end, bool diffuse) noexcept
+void DelayEngine::diffuseStage (LoopBlock& block, int c, int begin, int end) noexcept
+{
+    AllpassDiffuser& diffuser = loopDiffusers[c];
+    for (int j = begin; j < end; ++j)
+        block.diffused[c][j] = diffuser.process (block.toned[c][j]);
+}
+
+void DelayEngine::runStages (LoopBlock& block, int c, int begin, int end) noexcept
 {
     frontStages (block, c, begin, end);
-    if (diffuse)
-    {
-        AllpassDiffuser& diffuser = loopDiffusers[c];
-        for (int j = begin; j < end; ++j)
-            block.diffused[c][j] = diffuser.process (block.toned[c][j]);
-    }
+    diffuseStage (block, c, begin, end);
 }
 
 // The snapshot is a plain copy, nothing allocated on the audio thread.
@@ -725,7 +855,7 @@ void DelayEngine::settleChannel (LoopBlock& block, int c, int begin, int end, St
 
         begin = j + 1;
         snapshot = takeSnapshot (c);
-        runStages (block, c, begin, end, true);
+        runStages (block, c, begin, end);
         backStages (block, c, begin, end);
     }
 }
@@ -741,8 +871,15 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     // The two channels' diffusers move in step (one coefficient, one LFO, the
     // same positions) until one of them is reset: then one pass serves both.
     const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
+    characterPair (block, begin, end);
+    const bool tonesPaired = tonePair (block, begin, end);
     for (int c = 0; c < 2; ++c)
-        runStages (block, c, begin, end, !paired);
+    {
+        if (!tonesPaired)
+            toneStage (block, c, begin, end);
+        if (!paired)
+            diffuseStage (block, c, begin, end);
+    }
     if (paired)
     {
         for (int c = 0; c < 2; ++c)
@@ -752,10 +889,8 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     }
 
     for (int c = 0; c < 2; ++c)
-    {
         mixStages (block, c, begin, end);
-        limitStage (block, c, begin, end);
-    }
+    limitPair (block, begin, end);
     const bool nonFinite = blockPair (block, begin, end);
 
     for (int c = 0; c < 2; ++c)

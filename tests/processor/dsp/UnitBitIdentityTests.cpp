@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -140,6 +141,81 @@ TEST_P (CharacterBitIdentity, RendersTheRecordedSamples)
 
 INSTANTIATE_TEST_SUITE_P (CharactersNoiseAndRates, CharacterBitIdentity, testing::ValuesIn (characterRows),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+/** Two units through processPair against the same two through process(),
+    over the character script in odd chunks. The second channel's loop, age
+    and level differ, so that its clicks, its glide coming to rest and its
+    saturation range part from the first's inside a chunk. */
+void expectPairMatchesScalar (int mode, bool noise)
+{
+    CharacterUnit pair[2], scalar[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        pair[c].prepare (48000.0, currentUnitSeed (81, c));
+        scalar[c] = pair[c];
+    }
+    TestNoise input[2];
+    input[1].state = 88675123u;
+    bool first = true;
+    int pairedSegments = 0;
+
+    for (const Segment& s : characterScript)
+    {
+        for (CharacterUnit* units : {pair, scalar})
+        {
+            if (s.resetFirst)
+                units[0].reset();
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float age = c == 0 ? s.age : std::min (1.0f, s.age * 0.9f + 0.08f);
+                const double loop = c == 0 ? s.loopLength : s.loopLength * 0.37 + 17.0;
+                units[c].setParameters ((mode + s.modeOffset) % 4, age, s.period, loop, noise, s.noiseGain);
+                if (first)
+                    units[c].snapLowPass();
+            }
+        }
+        first = false;
+        if (CharacterUnit::pairable (pair[0], pair[1]))
+            ++pairedSegments;
+
+        std::vector<float> x[2], y[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const float level = c == 0 ? s.level : s.level * 3.0f;
+            for (int n = 0; n < s.length; ++n)
+                x[c].push_back (level * input[c].next());
+            y[c].resize (x[c].size());
+        }
+
+        constexpr int chunk = 37;
+        for (int n = 0; n < s.length; n += chunk)
+        {
+            const int count = std::min (chunk, s.length - n);
+            CharacterUnit::processPair (pair[0], pair[1], x[0].data() + n, x[1].data() + n, y[0].data() + n,
+                                        y[1].data() + n, count);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < s.length; ++n)
+            {
+                const float expected = scalar[c].process (x[c][(size_t) n]);
+                ASSERT_EQ (hashSample (0, expected), hashSample (0, y[c][(size_t) n]))
+                    << "channel " << c << " sample " << n << " of a " << s.length << "-sample segment";
+            }
+    }
+    if (mode == 1)
+        EXPECT_GT (pairedSegments, 0);
+}
+
+TEST (CharacterPair, GivesEachChannelTheBitsOfItsOwnUnit)
+{
+    for (int mode = 0; mode < 4; ++mode)
+        for (bool noise : {true, false})
+        {
+            SCOPED_TRACE (testing::Message() << "character " << mode << (noise ? " with noise" : " quiet"));
+            expectPairMatchesScalar (mode, noise);
+        }
+}
 
 //==============================================================================
 /** The delay-time modulation over the same script: the targets each
