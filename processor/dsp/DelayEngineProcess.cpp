@@ -946,9 +946,9 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         const float* r = inR + start;
 
         // Where the last sub-block read back fewer samples than one holds, the
-        // next would have to write sample by sample anyway (short-delay mode,
-        // the shortest times, the start of each reverse grain): it runs so.
-        const bool staged = !shortMode && nearestRead >= subBlockLength + 2;
+        // next would have to write sample by sample anyway (the shortest
+        // times, the start of each reverse grain): it runs so.
+        const bool staged = nearestRead >= subBlockLength + 2;
         nearestRead = std::numeric_limits<int32_t>::max();
         OutputControls controls[subBlockLength];
         LoopBlock block;
@@ -967,11 +967,7 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
                 else
                 {
                     float sample[2];
-                    // The short-delay mode never runs by sub-blocks: its reads need no note.
-                    if (shortMode)
-                        loopSample<smoothing, false> (l[j], r[j], steps, sample);
-                    else
-                        loopSample<smoothing, true> (l[j], r[j], steps, sample);
+                    loopSample<smoothing, true> (l[j], r[j], steps, sample);
                     block.out[0][j] = sample[0];
                     block.out[1][j] = sample[1];
                 }
