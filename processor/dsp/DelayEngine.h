@@ -75,6 +75,8 @@ private:
                               bool initialise) noexcept;
     void resetLoopStates (int channel) noexcept;
     void advanceTap (TapState& tap) noexcept;
+    /** Whether advanceTap() leaves the tap as it is, so that it can be left out for a sub-block. */
+    bool tapRests (const TapState& tap) noexcept;
 
     /** One channel's reads of one sample, before the reverse grains and the taps are mixed. */
     struct TapReads
@@ -132,6 +134,8 @@ private:
         int start = 0;                                             ///< the first sample whose writes are held back
         bool anyDrive = false, anyShort = false, anyPitch = false; ///< at any sample so far
         bool sharedTaps = false;                                   ///< both channels' read positions are the same
+        bool tapsRest[2] = {false, false}; ///< a channel's read positions take no step in this sub-block
+        bool pingPongRests = false;        ///< the ping-pong amount stays where it is in this sub-block
     };
 
     /** The states of one channel's stages that a reset of the loop keeps. */

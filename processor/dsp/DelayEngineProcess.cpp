@@ -90,6 +90,18 @@ PENDREL_IN_LINE void DelayEngine::advanceTap (TapState& tap) noexcept
     tap.currentDelay = tap.newestVoice().delay;
 }
 
+bool DelayEngine::tapRests (const TapState& tap) noexcept
+{
+    // Time-change voices move with the voices removed after each read, so only
+    // the glide's taps count: one step on a copy shows whether any value moves.
+    if (tap.timeMode == fadeMode)
+        return false;
+    TapState probe;
+    std::memcpy (&probe, &tap, sizeof probe);
+    advanceTap (probe);
+    return std::memcmp (&probe, &tap, sizeof probe) == 0;
+}
+
 PENDREL_IN_LINE double DelayEngine::advanceReads (int c) noexcept
 {
     const double w = wow[c].next();
@@ -507,7 +519,7 @@ PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float i
     for (int c = 0; c < 2; ++c)
     {
         const double w = wow[c].next();
-        if (c == 0 || !shared)
+        if ((c == 0 || !shared) && !block.tapsRest[c])
             advanceTap (taps[c]);
         const TapState& tap = taps[shared ? 0 : c];
 
@@ -953,6 +965,8 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         OutputControls controls[subBlockLength];
         LoopBlock block;
         block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
+        for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
+            block.tapsRest[c] = tapRests (taps[c]);
         const auto loop = [&] (auto smoothing)
         {
             for (int j = 0; j < n; ++j)
