@@ -174,7 +174,8 @@ private:
 
     /** Steps 1 to 3 of one sample: the smoothers and the input; returns the ping-pong amount. */
     template <bool smoothing>
-    float sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2]) noexcept;
+    float sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2],
+                       bool pingPongMoves = true) noexcept;
     /** The echoes for the output stage from the swing and full taps. */
     static void mixTaps (float pingPong, bool crossFullTaps, const float (&swingTaps)[2], const float (&fullTaps)[2],
                          float& x0, float& x1) noexcept;

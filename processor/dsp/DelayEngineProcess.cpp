@@ -308,7 +308,8 @@ bool DelayEngine::smoothersRest() const noexcept
 }
 
 template <bool smoothing>
-PENDREL_IN_LINE float DelayEngine::sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2]) noexcept
+PENDREL_IN_LINE float DelayEngine::sampleInput (float inL, float inR, const SampleSteps& steps, float (&in)[2],
+                                                bool pingPongMoves) noexcept
 {
     characterPosition = std::min (characterPosition + steps.character, 1.0f);
 
@@ -326,7 +327,8 @@ PENDREL_IN_LINE float DelayEngine::sampleInput (float inL, float inR, const Samp
     in[0] = cleanInput (inL);
     in[1] = cleanInput (inR);
 
-    pingPongAmount = rampTowards (pingPongAmount, steps.pingPongTarget, steps.pingPong);
+    if (pingPongMoves)
+        pingPongAmount = rampTowards (pingPongAmount, steps.pingPongTarget, steps.pingPong);
     const float pp = pingPongAmount;
     if (pp > 0.0f)
     {
@@ -510,7 +512,7 @@ PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float i
 {
     // The steps of loopSample() up to the loop's stages, in the same order.
     float in[2];
-    const float pp = sampleInput<smoothing> (inL, inR, steps, in);
+    const float pp = sampleInput<smoothing> (inL, inR, steps, in, !block.pingPongRests);
 
     // The two channels' read positions take the same steps; while they are
     // equal, the left channel's serve both (the right's follow at the end).
@@ -965,6 +967,8 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         OutputControls controls[subBlockLength];
         LoopBlock block;
         block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
+        // At its target the ramp returns the amount itself (the same bits).
+        block.pingPongRests = std::memcmp (&pingPongAmount, &steps.pingPongTarget, sizeof (float)) == 0;
         for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
             block.tapsRest[c] = tapRests (taps[c]);
         const auto loop = [&] (auto smoothing)
