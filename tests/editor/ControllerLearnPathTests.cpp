@@ -37,21 +37,31 @@ TEST_F (EditorFixture, RightClickLearnControllerOpensTheSheetAndListensForThatKn
     auto& desktop = juce::Desktop::getInstance();
     const int windowsBefore = desktop.getNumComponents();
 
-    MouseEvents mouse (slider);
-    slider.mouseDown (mouse.press (slider.getLocalBounds().getCentre().toFloat(), mods::right));
-    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 2000)) << "no menu";
-
     // The menu is modal: keys reach it through the editor's window. The first
-    // item is "Learn controller". On a slow (sanitized) build the menu's window
-    // arrives well before the menu takes keys, so it gets time to settle.
-    pumpMessages (300);
-    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
-    pumpMessages (100);
-    editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    // item is "Learn controller". On a slow (sanitized) build under load the
+    // menu's window arrives before the menu takes keys, and a bare X server can
+    // move the focus while the window maps, which closes the menu; so a try
+    // whose keys were lost closes what is left of the menu and starts again.
+    const auto sheetOpen = [&] { return editor->controllerSheet != nullptr && editor->controllerSheet->isVisible(); };
+    MouseEvents mouse (slider);
+    for (int attempt = 0; attempt < 3 && !sheetOpen(); ++attempt)
+    {
+        editor->grabKeyboardFocus();
+        slider.mouseDown (mouse.press (slider.getLocalBounds().getCentre().toFloat(), mods::right));
+        ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 5000)) << "no menu";
 
-    ASSERT_TRUE (
-        pumpUntil ([&] { return editor->controllerSheet != nullptr && editor->controllerSheet->isVisible(); }, 2000))
-        << "the sheet did not open";
+        pumpMessages (300);
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        pumpMessages (100);
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+        if (!pumpUntil (sheetOpen, 3000))
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 2000);
+        }
+    }
+    ASSERT_TRUE (sheetOpen()) << "the sheet did not open";
     auto& sheet = *editor->controllerSheet;
     EXPECT_EQ (processor.midiLearn.getLearnTarget(), "mix");
     EXPECT_EQ (sheet.getParentComponent(), editor.get());
