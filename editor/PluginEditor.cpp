@@ -36,6 +36,11 @@ TolvaneDelayAudioProcessorEditor::ArtHold::~ArtHold()
 }
 
 //==============================================================================
+juce::AudioProcessorEditor* makeTolvaneDelayEditor (TolvaneDelayAudioProcessor& processor)
+{
+    return new TolvaneDelayAudioProcessorEditor (processor);
+}
+
 TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelayAudioProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)

@@ -238,3 +238,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneDelayAudioProcessorEditor)
 };
+
+/** The editor factory the deliverables install into the processor
+    (TolvaneDelayAudioProcessor::setEditorFactory). */
+juce::AudioProcessorEditor* makeTolvaneDelayEditor (TolvaneDelayAudioProcessor& processor);

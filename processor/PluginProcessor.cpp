@@ -1,7 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "family/art/StoreHolders.h"
+
+#include <atomic>
 
 namespace
 {
@@ -97,9 +98,20 @@ juce::AudioProcessorParameter* TolvaneDelayAudioProcessor::getBypassParameter() 
     return parameters.getParameter (ParameterIds::bypass);
 }
 
+namespace
+{
+std::atomic<TolvaneDelayAudioProcessor::EditorFactory> editorFactory { nullptr };
+}
+
+void TolvaneDelayAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory.store (factory);
+}
+
 juce::AudioProcessorEditor* TolvaneDelayAudioProcessor::createEditor()
 {
-    return new TolvaneDelayAudioProcessorEditor (*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
 }
 
 bool TolvaneDelayAudioProcessor::hasEditor() const

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "midi/MidiLearn.h"
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 #include "processor/Parameters.h"
 #include "presets/ShownPreset.h"
 #include "processor/dsp/BlockSettings.h"
@@ -45,6 +45,13 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** Makes the editor for a processor. The editor's library sits above this
+        one, so the deliverables' entry point installs the editor's factory
+        before it makes the first processor; until then createEditor makes
+        none. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TolvaneDelayAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

@@ -1,4 +1,4 @@
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 
 namespace ostrel
 {
