@@ -1,5 +1,6 @@
 // The engine column inside the editor on a real processor: what differs between A and B, the
-// enabled states, controller learn on its keys, the value formats, the hairline and the layout.
+// enabled states, controller learn on its keys, the value formats, the hairline, the layout, and
+// the machine keys' clicks and wheel ending what the echo stage had open.
 
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/OpenEntry.h"

@@ -636,6 +636,7 @@ TEST (FamilyHeaderPaint, TheOptionsDotsReadOnTheDeckAndBrightenOnHover)
         const double idle = optionsDotContrast (*header, deck, renderComponent (*header));
         header->optionsCap->setState (juce::Button::buttonOver);
         const double hovered = optionsDotContrast (*header, deck, renderComponent (*header));
+        // 3:1 is the least contrast a glyph needs to be made out; the hover light must show.
         EXPECT_GE (idle, 3.0);
         EXPECT_GE (hovered, 1.4 * idle) << "idle " << idle;
     }

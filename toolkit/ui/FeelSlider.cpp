@@ -227,28 +227,6 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
     Slider::mouseDown (e);
 }
 
-bool FeelSlider::dragsByVelocity (const juce::ModifierKeys& mods)
-{
-    // The framework's own choice, with the swap keys it has by default (the toolkit keeps them).
-    if (getSliderStyle() == Rotary)
-        return false;
-
-    const bool swapped = getVelocityModeIsSwappable() && mods.testFlags (juce::ModifierKeys::ctrlAltCommandModifiers);
-
-    if (getVelocityBasedMode() == swapped)
-        return false;
-
-    // A linear slider whose interval is coarser than a pixel drags absolutely.
-    if (isHorizontal() || isVertical())
-    {
-        const auto track = getLookAndFeel().getSliderLayout (*this).sliderBounds;
-        const int pixels = juce::jmax (1, isHorizontal() ? track.getWidth() : track.getHeight());
-        return (getMaximum() - getMinimum()) / pixels >= getInterval();
-    }
-
-    return true;
-}
-
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
 {
     fineActive = e.mods.testFlags (gestureModifiers().first);
@@ -281,6 +259,28 @@ void FeelSlider::mouseDrag (const juce::MouseEvent& e)
 
     if (self != nullptr)
         setVelocityModeParameters (sensitivity, threshold, offset, swappable);
+}
+
+bool FeelSlider::dragsByVelocity (const juce::ModifierKeys& mods)
+{
+    // The framework's own choice, with the swap keys it has by default (the toolkit keeps them).
+    if (getSliderStyle() == Rotary)
+        return false;
+
+    const bool swapped = getVelocityModeIsSwappable() && mods.testFlags (juce::ModifierKeys::ctrlAltCommandModifiers);
+
+    if (getVelocityBasedMode() == swapped)
+        return false;
+
+    // A linear slider whose interval is coarser than a pixel drags absolutely.
+    if (isHorizontal() || isVertical())
+    {
+        const auto track = getLookAndFeel().getSliderLayout (*this).sliderBounds;
+        const int pixels = juce::jmax (1, isHorizontal() ? track.getWidth() : track.getHeight());
+        return (getMaximum() - getMinimum()) / pixels >= getInterval();
+    }
+
+    return true;
 }
 
 void FeelSlider::mouseUp (const juce::MouseEvent& e)
