@@ -352,6 +352,9 @@ void TolvaneDelayAudioProcessorEditor::refreshPresetDisplay()
 {
     if (userPresetMenu.currentName.isNotEmpty())
         userPresetMenu.clearCurrentName();
+    // The slot brought its own program: our own change, which the slow poll must not take for
+    // the host's and close an entry opened since.
+    shownProgram = processor.getCurrentProgram();
     presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
