@@ -43,6 +43,9 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     , stage (p)
 {
     userPresetMenu.refreshCurrentName();
+    // The prompts answer after the popup has closed: only then is it known what is current.
+    userPresetMenu.onPresetsChanged = [this] { onUserPresetsChanged(); };
+    userPresetMenu.onPresetLoaded = [this] (const juce::String&) { showCurrentPreset(); };
 
     // The face draws about 250 distinct glyphs a frame; more than the renderer keeps by default.
     tovik2::ui::reserveGlyphCacheSlots (384);
@@ -365,11 +368,16 @@ void TolvaneDelayAudioProcessorEditor::syncPresetState()
     seenStateLoads = processor.stateLoadedCount.load();
     seenProgramChanges = processor.programChangeCount.load();
     userPresetMenu.refreshCurrentName();
-    const auto shown = processor.shownPreset.snapshot();
-    if (shown.userPresetName.isNotEmpty())
+    showCurrentPreset();
+}
+
+void TolvaneDelayAudioProcessorEditor::showCurrentPreset()
+{
+    const auto& name = userPresetMenu.currentName;
+    if (name.isNotEmpty())
     {
         presetBox.setSelectedId (0, juce::dontSendNotification);
-        presetBox.setText (shown.userPresetName, juce::dontSendNotification);
+        presetBox.setText (name, juce::dontSendNotification);
         presetBox.repaint();
     }
     else
@@ -378,6 +386,16 @@ void TolvaneDelayAudioProcessorEditor::syncPresetState()
     }
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
+}
+
+void TolvaneDelayAudioProcessorEditor::onUserPresetsChanged()
+{
+    // After a save the settings are the saved preset's, though the menu leaves the shown-preset
+    // record alone: naming it there lets the plug-in state, a reopened editor and a later undo
+    // show it too. After a rename or a delete the record already agrees.
+    if (userPresetMenu.currentName.isNotEmpty())
+        processor.shownPreset.setUserPresetName (userPresetMenu.currentName);
+    showCurrentPreset();
 }
 
 //==============================================================================

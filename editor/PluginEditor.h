@@ -65,6 +65,9 @@ public:
     void refreshPresetDisplay();
     /** Takes the processor's loaded state into the selector and the header. */
     void syncPresetState();
+    /** Shows the current user preset, or the current program when none is, in the selector and
+        the header. */
+    void showCurrentPreset();
     /** Opens the controller sheet over the editor. */
     void showControllerSheet();
 
@@ -227,6 +230,7 @@ private:
     void buildPresetSelector();
     void buildKeyBay (juce::Colour accent);
     void onPresetChosen();
+    void onUserPresetsChanged();
     void onStageLaneChanged (int lane);
     void closeLaneEntries (int lane);
     void onKeyBayClick();

@@ -76,8 +76,10 @@ void PresetComboBox::setFactoryTicks (juce::PopupMenu& popup) const
     {
         auto& item = iterator.getItem();
 
+        // While a user preset is current its own item is the ticked one, even when the framework
+        // has selected a factory item of the same name.
         if (item.itemID != 0)
-            item.isTicked = item.itemID == selectedId || (selectedId == 0 && !userPresetCurrent && item.text == text);
+            item.isTicked = !userPresetCurrent && (item.itemID == selectedId || (selectedId == 0 && item.text == text));
     }
 }
 
