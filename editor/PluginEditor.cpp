@@ -260,10 +260,7 @@ void TolvaneDelayAudioProcessorEditor::onPresetChosen()
     {
         if (!closeOpenEntries())
             return;
-        processor.setCurrentProgram (id - 1);
-        shownProgram = id - 1;
-        // Our own change: the slow poll must not take it for the host's and close entries.
-        seenProgramChanges = processor.programChangeCount.load();
+        applyProgram (id - 1);
     }
     if (header != nullptr)
         header->setPresetName (presetBox.getText());

@@ -94,6 +94,11 @@ public:
 
     /** Moves the host program by one, wrapping around, and forgets a shown user preset. */
     void stepPreset (int delta);
+    /** Loads a host program as one undo step of the user's, named after it. */
+    void applyProgram (int program);
+    /** Undoes or redoes one step; the selector and the header then name the preset whose values
+        are back. */
+    void undoOrRedo (bool redo);
     /** The header's brand painter: the maker's mark and the product word. */
     void paintHeaderTitle (juce::Graphics& g, float scale);
 

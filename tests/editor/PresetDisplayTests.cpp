@@ -77,6 +77,49 @@ protected:
 
     /** Ticks until the slow poll has run: what it leaves standing is what the user sees. */
     void settle() { ticks (20); }
+
+    /** Every parameter's value. */
+    std::vector<float> values()
+    {
+        std::vector<float> all;
+        for (auto* p : processor.getParameters())
+            all.push_back (p->getValue());
+        return all;
+    }
+
+    bool press (int code, int modifiers = 0)
+    {
+        return editor->keyPressed (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
+    }
+
+    void undo() { ASSERT_TRUE (press ('z', juce::ModifierKeys::commandModifier)); }
+    void redo() { ASSERT_TRUE (press ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier)); }
+
+    /** Picks a factory preset in the popup; the selector reports the choice asynchronously. */
+    void pickProgram (int program)
+    {
+        const int changes = processor.programChangeCount.load();
+        pick (program + 1);
+        ASSERT_TRUE (pumpUntil ([&] { return processor.programChangeCount.load() > changes; }, 2000));
+    }
+
+    /** What the user sees: the name in the header and the selector, and the values. */
+    struct Seen
+    {
+        juce::String name;
+        int program;
+        std::vector<float> values;
+    };
+
+    Seen seen() { return {editor->header->presetName, processor.getCurrentProgram(), values()}; }
+
+    void expectSeen (const Seen& expected, const char* when)
+    {
+        settle();
+        expectShown (expected.name);
+        EXPECT_EQ (processor.getCurrentProgram(), expected.program) << when;
+        EXPECT_EQ (values(), expected.values) << when;
+    }
 };
 
 TEST_F (PresetDisplay, SaveRenameAndDeleteShowThePresetThatIsNowCurrent)
@@ -143,5 +186,82 @@ TEST_F (PresetDisplay, AUserPresetNamedLikeAFactoryPresetIsTheOnlyOneTicked)
     answer (factory);
     ASSERT_EQ (editor->presetBox.getText(), factory);
     EXPECT_EQ (ticked(), std::vector<int>{firstLoadId + listed (factory.toStdString())});
+}
+
+TEST_F (PresetDisplay, EachPresetStepIsAnUndoStepAndUndoNamesThePresetWhoseValuesAreBack)
+{
+    showOnDesktop();
+    const auto start = seen();
+    ASSERT_TRUE (press (']'));
+    const auto first = seen();
+    ASSERT_TRUE (press (']'));
+    const auto second = seen();
+    ASSERT_EQ (second.program, 2);
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), processor.getProgramName (2));
+
+    undo();
+    expectSeen (first, "after one undo");
+    undo();
+    expectSeen (start, "after two");
+    redo();
+    expectSeen (first, "after a redo");
+
+    // The arrows and the keys step on from the program that is back.
+    editor->header->presetStep (+1);
+    expectSeen (second, "after the arrow");
+    editor->header->onUndo();
+    expectSeen (first, "after the undo cap");
+    ASSERT_TRUE (press ('['));
+    expectSeen (start, "after [");
+    undo();
+    expectSeen (first, "after undoing [");
+
+    // The menu's factory items.
+    pickProgram (7);
+    const auto seventh = seen();
+    EXPECT_EQ (seventh.name, processor.getProgramName (7));
+    undo();
+    expectSeen (first, "after undoing the menu");
+    editor->header->onRedo();
+    expectSeen (seventh, "after the redo cap");
+}
+
+TEST_F (PresetDisplay, UndoBringsBackAUserPresetAndItsName)
+{
+    showOnDesktop();
+    ASSERT_TRUE (press (']'));
+    processor.parameters.getParameter ("a_feedback")->setValueNotifyingHost (0.7f);
+    pick (saveId);
+    answer ("Mine");
+    const auto mine = seen();
+    ASSERT_EQ (mine.name, "Mine");
+
+    ASSERT_TRUE (press (']'));
+    const auto factory = seen();
+    undo();
+    expectSeen (mine, "a step undone back to the saved preset");
+    redo();
+    expectSeen (factory, "and redone");
+
+    // A user preset leaves the host program as it was.
+    auto loaded = mine;
+    loaded.program = factory.program;
+    pick (firstLoadId + listed ("Mine"));
+    expectSeen (loaded, "loaded from the menu");
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Mine");
+    undo();
+    expectSeen (factory, "the load undone");
+    redo();
+    expectSeen (loaded, "the load redone");
+
+    // A factory pick from the menu while the user preset is shown.
+    pickProgram (4);
+    const auto fourth = seen();
+    undo();
+    expectSeen (loaded, "the pick undone");
+    EXPECT_EQ (processor.shownPreset.snapshot().userPresetName, "Mine");
+    redo();
+    expectSeen (fourth, "the pick redone");
+    EXPECT_TRUE (processor.shownPreset.snapshot().userPresetName.isEmpty());
 }
 } // namespace
