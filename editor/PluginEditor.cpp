@@ -43,6 +43,9 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     , stage (p)
 {
     userPresetMenu.refreshCurrentName();
+    // The prompts answer after the popup has closed: only then is it known what is current.
+    userPresetMenu.onPresetsChanged = [this] { onUserPresetsChanged(); };
+    userPresetMenu.onPresetLoaded = [this] (const juce::String&) { showCurrentPreset(); };
 
     // The face draws about 250 distinct glyphs a frame; more than the renderer keeps by default.
     tovik2::ui::reserveGlyphCacheSlots (384);
@@ -257,10 +260,7 @@ void TolvaneDelayAudioProcessorEditor::onPresetChosen()
     {
         if (!closeOpenEntries())
             return;
-        processor.setCurrentProgram (id - 1);
-        shownProgram = id - 1;
-        // Our own change: the slow poll must not take it for the host's and close entries.
-        seenProgramChanges = processor.programChangeCount.load();
+        applyProgram (id - 1);
     }
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
@@ -352,6 +352,9 @@ void TolvaneDelayAudioProcessorEditor::refreshPresetDisplay()
 {
     if (userPresetMenu.currentName.isNotEmpty())
         userPresetMenu.clearCurrentName();
+    // The slot brought its own program: our own change, which the slow poll must not take for
+    // the host's and close an entry opened since.
+    shownProgram = processor.getCurrentProgram();
     presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
@@ -362,11 +365,16 @@ void TolvaneDelayAudioProcessorEditor::syncPresetState()
     seenStateLoads = processor.stateLoadedCount.load();
     seenProgramChanges = processor.programChangeCount.load();
     userPresetMenu.refreshCurrentName();
-    const auto shown = processor.shownPreset.snapshot();
-    if (shown.userPresetName.isNotEmpty())
+    showCurrentPreset();
+}
+
+void TolvaneDelayAudioProcessorEditor::showCurrentPreset()
+{
+    const auto& name = userPresetMenu.currentName;
+    if (name.isNotEmpty())
     {
         presetBox.setSelectedId (0, juce::dontSendNotification);
-        presetBox.setText (shown.userPresetName, juce::dontSendNotification);
+        presetBox.setText (name, juce::dontSendNotification);
         presetBox.repaint();
     }
     else
@@ -375,6 +383,16 @@ void TolvaneDelayAudioProcessorEditor::syncPresetState()
     }
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
+}
+
+void TolvaneDelayAudioProcessorEditor::onUserPresetsChanged()
+{
+    // After a save the settings are the saved preset's, though the menu leaves the shown-preset
+    // record alone: naming it there lets the plug-in state, a reopened editor and a later undo
+    // show it too. After a rename or a delete the record already agrees.
+    if (userPresetMenu.currentName.isNotEmpty())
+        processor.shownPreset.setUserPresetName (userPresetMenu.currentName);
+    showCurrentPreset();
 }
 
 //==============================================================================
