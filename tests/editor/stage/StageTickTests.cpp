@@ -1,4 +1,5 @@
 #include "tests/editor/stage/StageFixture.h"
+#include "tests/support/CommaLocale.h"
 
 namespace
 {
@@ -263,7 +264,14 @@ TEST_F (StageTick, AnEngineSwitchedOffFadesOutOfTheHitTest)
 
 namespace
 {
-TEST_F (StageTick, TheReadoutListsWhatTheEditChanges)
+/** The readout's texts are the same whatever decimal mark the host's locale has. */
+class StageReadoutTexts : public pendrel::test::InBothLocales<StageTick>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Locales, StageReadoutTexts, ::testing::Values (false, true), pendrel::test::localeName);
+
+TEST_P (StageReadoutTexts, TheReadoutListsWhatTheEditChanges)
 {
     struct Case
     {
