@@ -321,7 +321,9 @@ void TimeBlock::endScrub()
 //==============================================================================
 juce::PopupMenu TimeBlock::divisionMenu() const
 {
+    // The block's own look (the column's): a menu without one is drawn in the framework's default.
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     const int current = rawDivision != nullptr ? juce::roundToInt (rawDivision->load()) : -1;
     for (int i = 0; i < numNoteDivisions; ++i)
         menu.addItem (i + 1, divisionTable()[(size_t) i].label, true, i == current);
