@@ -80,19 +80,21 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
         addChildComponent (*columns[(size_t) i]);
     }
 
+    // Each text becomes a juce::String before it joins a list: a braced list of CharPointer_UTF8
+    // would take the const char* constructor and read every byte of the dash as a character.
+    auto dash = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     routingWords = std::make_unique<tvn::face::WordChoice> (
         processor.parameters, "routing", juce::StringArray{"Dual", "Ping-pong", "Serial", "Mid/Side"}, 22.0f,
-        juce::StringArray{juce::CharPointer_UTF8 ("Dual \xe2\x80\x94 the engines run in parallel."),
-                          juce::CharPointer_UTF8 ("Ping-pong \xe2\x80\x94 the engines alternate left and right."),
-                          juce::CharPointer_UTF8 ("Serial \xe2\x80\x94 A feeds B."),
-                          juce::CharPointer_UTF8 ("Mid/Side \xe2\x80\x94 A is the centre, B the sides.")});
-    routingWords->setTooltip (juce::CharPointer_UTF8 (
-        "Routing \xe2\x80\x94 how the engines connect: Dual parallel, Ping-pong alternating, Serial A into B, "
-        "Mid/Side centre and sides"));
+        juce::StringArray{dash ("Dual \xe2\x80\x94 the engines run in parallel."),
+                          dash ("Ping-pong \xe2\x80\x94 the engines alternate left and right."),
+                          dash ("Serial \xe2\x80\x94 A feeds B."),
+                          dash ("Mid/Side \xe2\x80\x94 A is the centre, B the sides.")});
+    routingWords->setTooltip (
+        dash ("Routing \xe2\x80\x94 how the engines connect: Dual parallel, Ping-pong alternating, Serial A into B, "
+              "Mid/Side centre and sides"));
     routingWords->beforeChange = [this] { return closeOpenEntries(); };
     addAndMakeVisible (*routingWords);
 
-    auto dash = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     makeKnob (mixKnob, "mix", "Mix", 22.0, percentFeel, tvn::face::percentText,
               dash ("Mix \xe2\x80\x94 dry is preserved to 50 %, wet reaches unity from 50 % (send-friendly). "
                     "Double-click resets"));

@@ -170,6 +170,8 @@ void FeelSlider::resetToDefault()
 
 void FeelSlider::showContextMenu (juce::PopupMenu menu)
 {
+    // Without a look of its own the menu would come up in the framework's default look.
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 
