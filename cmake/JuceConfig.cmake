@@ -13,6 +13,8 @@ target_compile_definitions(pendrel_juce_config INTERFACE
     JUCE_USE_CURL=1
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The standalone program's application class is ours (targets/StandaloneApp.cpp).
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
     # Tests pump the message loop with runDispatchLoopUntil; JUCE compiles
     # once for the product and the tests, so the setting is shared.
     JUCE_MODAL_LOOPS_PERMITTED=1)
