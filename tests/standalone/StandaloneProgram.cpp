@@ -77,6 +77,38 @@ std::optional<WindowGeometry> findVisibleWindow (const std::string& name)
     return std::nullopt;
 }
 
+juce::Image captureScreen (const std::string& folder)
+{
+    const auto xwd = folder + "/screen.xwd", png = folder + "/screen.png";
+
+    if (!runForOutput ({"xwd", "-root", "-silent", "-out", xwd}, xdotoolLimitMs) ||
+        !runForOutput ({"convert", "xwd:" + xwd, "png:" + png}, xdotoolLimitMs))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (juce::File (png));
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    constexpr int tolerance = 255 / 20;
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto ca = pa.getPixelColour (x, y), cb = pb.getPixelColour (x, y);
+
+            if (std::abs (ca.getRed() - cb.getRed()) > tolerance ||
+                std::abs (ca.getGreen() - cb.getGreen()) > tolerance ||
+                std::abs (ca.getBlue() - cb.getBlue()) > tolerance)
+                ++count;
+        }
+
+    return count;
+}
+
 //==============================================================================
 StandaloneProgram::StandaloneProgram (const std::string& homeFolder, const std::vector<std::string>& environment)
     : home (homeFolder)

@@ -2,6 +2,8 @@
 
 #include "tests/standalone/ChildProgram.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,15 @@ std::optional<std::string> xdotool (const std::vector<std::string>& arguments);
 
 /** The visible window of exactly this name, if there is one. */
 std::optional<WindowGeometry> findVisibleWindow (const std::string& name);
+
+/** A picture of the whole screen (xwd, made readable by ImageMagick's
+    convert), with its files in `folder`; invalid when it could not be made. */
+juce::Image captureScreen (const std::string& folder);
+
+/** How many pixels of the area differ between two pictures by more than a
+    twentieth in any channel (eased values settle to within a fraction of a
+    pixel, so edges may differ a little). */
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
 
 /**
     The built standalone program, started on the test's display with a home
