@@ -1,5 +1,6 @@
 #include "tests/standalone/ChildProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,12 @@ ChildProgram::ChildProgram (const std::vector<std::string>& command, const std::
     const int output = ::open (outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int input = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t parent = ::getpid();
+    struct rlimit files
+    {
+    };
+    const auto maxDescriptor = ::getrlimit (RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                                   ? (int) std::min<rlim_t> (files.rlim_cur, 1 << 20)
+                                   : 1024;
 
     if (output >= 0 && input >= 0)
     {
@@ -115,6 +123,12 @@ ChildProgram::ChildProgram (const std::vector<std::string>& command, const std::
             ::dup2 (input, STDIN_FILENO);
             ::dup2 (output, STDOUT_FILENO);
             ::dup2 (output, STDERR_FILENO);
+
+            // Nothing of the test's own (its display connection, its pipes) goes with it.
+            if (::close_range (3, ~0U, 0) != 0)
+                for (int fd = 3; fd < maxDescriptor; ++fd)
+                    ::close (fd);
+
             ::execve (program->c_str(), argv.data(), envp.data());
             ::_exit (127);
         }

@@ -36,6 +36,7 @@ constexpr int windowLimitMs = 60000;
 constexpr int portsLimitMs = 60000;
 constexpr int recordingLimitMs = 30000;
 constexpr int exitLimitMs = 30000;
+constexpr int clientTimeoutMs = 10000;
 
 /** The factory default's tempo (the program has no host to give another),
     and its two echo periods there: engine B a dotted eighth, engine A a quarter. */
@@ -215,8 +216,8 @@ void dragEngineAHeadRight (const pendrel::test::WindowGeometry& w)
     step ({"mousemove_relative", "1", "0"});
 }
 
-/** Engine A's and engine B's divisions in the state saved in the settings file. */
-std::optional<std::pair<int, int>> savedDivisions (const std::string& home)
+/** What the program left in its settings file. */
+std::optional<std::map<juce::String, juce::String>> savedSettings (const std::string& home)
 {
     std::map<juce::String, juce::String> values;
 
@@ -224,6 +225,12 @@ std::optional<std::pair<int, int>> savedDivisions (const std::string& home)
         tovik2::ui::detail::SettingsFileRead::loaded)
         return std::nullopt;
 
+    return values;
+}
+
+/** Engine A's and engine B's divisions in the state stored in the settings. */
+std::optional<std::pair<int, int>> savedDivisions (std::map<juce::String, juce::String>& values)
+{
     juce::MemoryBlock state;
 
     if (!state.fromBase64Encoding (values[Keys::filterState]) || state.getSize() == 0)
@@ -231,7 +238,6 @@ std::optional<std::pair<int, int>> savedDivisions (const std::string& home)
 
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     processor->setStateInformation (state.getData(), (int) state.getSize());
-
     std::optional<int> a, b;
 
     for (auto* p : processor->getParameters())
@@ -276,9 +282,12 @@ TEST (StandaloneJack, EchoesComeBackThroughAJackServerAndFollowADraggedHead)
     const pendrel::test::TempFolder work ("pendrel-jack-");
     const auto server = uniqueServerName();
     const auto serverLog = work.path() + "/jackd.log";
-    ChildProgram jackd (
-        {"jackd", "--no-realtime", "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (blockSize)},
-        {"JACK_DEFAULT_SERVER=" + server}, serverLog);
+    // Synchronous, with a client timeout far beyond any load: every cycle
+    // waits for every client, so a busy machine slows the test down but never
+    // drops a block of it.
+    ChildProgram jackd ({"jackd", "--no-realtime", "--sync", "--timeout", std::to_string (clientTimeoutMs), "-d",
+                         "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (blockSize)},
+                        {"JACK_DEFAULT_SERVER=" + server}, serverLog);
 
     if (!jackd.started())
         GTEST_SKIP() << "jackd cannot start here: it is not installed (tools/deps.sh installs jackd2)";
@@ -348,7 +357,10 @@ TEST (StandaloneJack, EchoesComeBackThroughAJackServerAndFollowADraggedHead)
 
     // The state saved on closing holds the dragged division, and that is the
     // period heard after the drag.
-    const auto saved = savedDivisions (home.path());
+    auto settings = savedSettings (home.path());
+    ASSERT_TRUE (settings.has_value());
+    EXPECT_TRUE ((*settings)[Keys::audioSetup].contains ("deviceType=\"JACK\"")) << (*settings)[Keys::audioSetup];
+    const auto saved = savedDivisions (*settings);
     ASSERT_TRUE (saved.has_value()) << "no state was saved on closing";
     EXPECT_NE (periodMs (saved->first), defaultEchoMsA) << "the drag did not reach the head";
     EXPECT_EQ (periodMs (saved->second), defaultEchoMsB);
