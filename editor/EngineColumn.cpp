@@ -117,12 +117,14 @@ EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     machineBay.onContextClick = [] (juce::Component& key, const juce::MouseEvent&) {
         tvn::face::showControlMenu (key, {-1, -1});
     };
-    // Fires only when the lit key changes: a click on the lit machine changes nothing.
-    machineBay.onChange = [this] (int)
+    // A click reports itself before it changes anything, also on the lit machine, which changes
+    // nothing; the arrow keys and the wheel report through the change.
+    machineBay.onKeyClicked = [this] (int)
     {
         if (onEditStart)
             onEditStart();
     };
+    machineBay.onChange = machineBay.onKeyClicked;
     addAndMakeVisible (machineBay);
     machineBinding = std::make_unique<ostrel::family::ChoiceBinding> (state, prefix + "character", machineBay, 0);
 

@@ -5,6 +5,7 @@
 #include "editor/face/Accent.h"
 #include "editor/face/ControlMenu.h"
 #include "editor/face/ProductArt.h"
+#include "editor/face/ValueText.h"
 #include "family/art/ArtDrawing.h"
 #include "processor/PluginProcessor.h"
 #include "processor/dsp/NoteDivisions.h"
@@ -111,7 +112,7 @@ void TolvaneDelayAudioProcessorEditor::EngineTab::engineSummary()
     else
     {
         const float t = raw ("time");
-        time = t >= 1000.0f ? juce::String (t / 1000.0f, 2) + " s" : juce::String (R (t)) + " ms";
+        time = t >= 1000.0f ? tvn::face::fixedText (t / 1000.0f, 2) + " s" : juce::String (R (t)) + " ms";
     }
     if (name == characterName && time == timeText)
         return;

@@ -48,6 +48,9 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     , stage (p)
 {
     userPresetMenu.refreshCurrentName();
+    // The prompts answer after the popup has closed: only then is it known what is current.
+    userPresetMenu.onPresetsChanged = [this] { onUserPresetsChanged(); };
+    userPresetMenu.onPresetLoaded = [this] (const juce::String&) { showCurrentPreset(); };
 
     // The face draws about 250 distinct glyphs a frame; more than the renderer keeps by default.
     tovik2::ui::reserveGlyphCacheSlots (384);
@@ -82,19 +85,21 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
         addChildComponent (*columns[(size_t) i]);
     }
 
+    // Each text becomes a juce::String before it joins a list: a braced list of CharPointer_UTF8
+    // would take the const char* constructor and read every byte of the dash as a character.
+    auto dash = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     routingWords = std::make_unique<tvn::face::WordChoice> (
         processor.parameters, "routing", juce::StringArray{"Dual", "Ping-pong", "Serial", "Mid/Side"}, 22.0f,
-        juce::StringArray{juce::CharPointer_UTF8 ("Dual \xe2\x80\x94 the engines run in parallel."),
-                          juce::CharPointer_UTF8 ("Ping-pong \xe2\x80\x94 the engines alternate left and right."),
-                          juce::CharPointer_UTF8 ("Serial \xe2\x80\x94 A feeds B."),
-                          juce::CharPointer_UTF8 ("Mid/Side \xe2\x80\x94 A is the centre, B the sides.")});
-    routingWords->setTooltip (juce::CharPointer_UTF8 (
-        "Routing \xe2\x80\x94 how the engines connect: Dual parallel, Ping-pong alternating, Serial A into B, "
-        "Mid/Side centre and sides"));
+        juce::StringArray{dash ("Dual \xe2\x80\x94 the engines run in parallel."),
+                          dash ("Ping-pong \xe2\x80\x94 the engines alternate left and right."),
+                          dash ("Serial \xe2\x80\x94 A feeds B."),
+                          dash ("Mid/Side \xe2\x80\x94 A is the centre, B the sides.")});
+    routingWords->setTooltip (
+        dash ("Routing \xe2\x80\x94 how the engines connect: Dual parallel, Ping-pong alternating, Serial A into B, "
+              "Mid/Side centre and sides"));
     routingWords->beforeChange = [this] { return closeOpenEntries(); };
     addAndMakeVisible (*routingWords);
 
-    auto dash = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     makeKnob (mixKnob, "mix", "Mix", 22.0, percentFeel, tvn::face::percentText,
               dash ("Mix \xe2\x80\x94 dry is preserved to 50 %, wet reaches unity from 50 % (send-friendly). "
                     "Double-click resets"));
@@ -262,10 +267,7 @@ void TolvaneDelayAudioProcessorEditor::onPresetChosen()
     {
         if (!closeOpenEntries())
             return;
-        processor.setCurrentProgram (id - 1);
-        shownProgram = id - 1;
-        // Our own change: the slow poll must not take it for the host's and close entries.
-        seenProgramChanges = processor.programChangeCount.load();
+        applyProgram (id - 1);
     }
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
@@ -357,6 +359,9 @@ void TolvaneDelayAudioProcessorEditor::refreshPresetDisplay()
 {
     if (userPresetMenu.currentName.isNotEmpty())
         userPresetMenu.clearCurrentName();
+    // The slot brought its own program: our own change, which the slow poll must not take for
+    // the host's and close an entry opened since.
+    shownProgram = processor.getCurrentProgram();
     presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
@@ -367,11 +372,16 @@ void TolvaneDelayAudioProcessorEditor::syncPresetState()
     seenStateLoads = processor.stateLoadedCount.load();
     seenProgramChanges = processor.programChangeCount.load();
     userPresetMenu.refreshCurrentName();
-    const auto shown = processor.shownPreset.snapshot();
-    if (shown.userPresetName.isNotEmpty())
+    showCurrentPreset();
+}
+
+void TolvaneDelayAudioProcessorEditor::showCurrentPreset()
+{
+    const auto& name = userPresetMenu.currentName;
+    if (name.isNotEmpty())
     {
         presetBox.setSelectedId (0, juce::dontSendNotification);
-        presetBox.setText (shown.userPresetName, juce::dontSendNotification);
+        presetBox.setText (name, juce::dontSendNotification);
         presetBox.repaint();
     }
     else
@@ -380,6 +390,16 @@ void TolvaneDelayAudioProcessorEditor::syncPresetState()
     }
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
+}
+
+void TolvaneDelayAudioProcessorEditor::onUserPresetsChanged()
+{
+    // After a save the settings are the saved preset's, though the menu leaves the shown-preset
+    // record alone: naming it there lets the plug-in state, a reopened editor and a later undo
+    // show it too. After a rename or a delete the record already agrees.
+    if (userPresetMenu.currentName.isNotEmpty())
+        processor.shownPreset.setUserPresetName (userPresetMenu.currentName);
+    showCurrentPreset();
 }
 
 //==============================================================================

@@ -65,6 +65,9 @@ public:
     void refreshPresetDisplay();
     /** Takes the processor's loaded state into the selector and the header. */
     void syncPresetState();
+    /** Shows the current user preset, or the current program when none is, in the selector and
+        the header. */
+    void showCurrentPreset();
     /** Opens the controller sheet over the editor. */
     void showControllerSheet();
 
@@ -91,6 +94,11 @@ public:
 
     /** Moves the host program by one, wrapping around, and forgets a shown user preset. */
     void stepPreset (int delta);
+    /** Loads a host program as one undo step of the user's, named after it. */
+    void applyProgram (int program);
+    /** Undoes or redoes one step; the selector and the header then name the preset whose values
+        are back. */
+    void undoOrRedo (bool redo);
     /** The header's brand painter: the maker's mark and the product word. */
     void paintHeaderTitle (juce::Graphics& g, float scale);
 
@@ -227,6 +235,7 @@ private:
     void buildPresetSelector();
     void buildKeyBay (juce::Colour accent);
     void onPresetChosen();
+    void onUserPresetsChanged();
     void onStageLaneChanged (int lane);
     void closeLaneEntries (int lane);
     void onKeyBayClick();

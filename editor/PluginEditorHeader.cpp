@@ -49,16 +49,8 @@ void TolvaneDelayAudioProcessorEditor::installHeaderCallbacks()
         }
     };
 
-    h.onUndo = [this]
-    {
-        if (closeOpenEntries())
-            processor.undoGuard.undo();
-    };
-    h.onRedo = [this]
-    {
-        if (closeOpenEntries())
-            processor.undoGuard.redo();
-    };
+    h.onUndo = [this] { undoOrRedo (false); };
+    h.onRedo = [this] { undoOrRedo (true); };
     h.onOptions = [this] { showOptionsMenu(); };
 }
 
@@ -71,14 +63,37 @@ void TolvaneDelayAudioProcessorEditor::stepPreset (int delta)
         return;
     const int target = (n + (delta + processor.getCurrentProgram()) % n) % n;
 
-    userPresetMenu.clearCurrentName();
-    processor.setCurrentProgram (target);
-    shownProgram = target;
-    // Our own change: the slow poll must not take it for the host's and close a new entry.
-    seenProgramChanges = processor.programChangeCount.load();
+    applyProgram (target);
     presetBox.setSelectedId (target + 1, juce::dontSendNotification);
     if (header != nullptr)
         header->setPresetName (presetBox.getText());
+}
+
+void TolvaneDelayAudioProcessorEditor::applyProgram (int program)
+{
+    processor.loadAsUndoStep (processor.getProgramName (program),
+                              [this, program]
+                              {
+                                  // Inside the step: undoing it brings back a user preset's name.
+                                  userPresetMenu.clearCurrentName();
+                                  processor.setCurrentProgram (program);
+                                  return true;
+                              });
+    shownProgram = processor.getCurrentProgram();
+    // Our own change: the slow poll must not take it for the host's and close a new entry.
+    seenProgramChanges = processor.programChangeCount.load();
+}
+
+void TolvaneDelayAudioProcessorEditor::undoOrRedo (bool redo)
+{
+    if (!closeOpenEntries())
+        return;
+    if (redo ? processor.undoGuard.redo() : processor.undoGuard.undo())
+    {
+        // A preset's step brings back the program and the shown preset with its values.
+        shownProgram = processor.getCurrentProgram();
+        syncPresetState();
+    }
 }
 
 //==============================================================================

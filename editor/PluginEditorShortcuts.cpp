@@ -61,19 +61,11 @@ void Editor::buildShortcuts()
     using juce::KeyPress;
     const int command = juce::ModifierKeys::commandModifier;
     const int shift = juce::ModifierKeys::shiftModifier;
-    shortcuts.section = "PENDREL DELAY";
-    shortcuts.add (KeyPress ('z', command, 0), "Undo",
-                   [this]
-                   {
-                       if (closeOpenEntries())
-                           processor.undoGuard.undo();
-                   });
+    // The product's name as it is written: the sheet keeps a heading in mixed case as it stands.
+    shortcuts.section = processor.getName();
+    shortcuts.add (KeyPress ('z', command, 0), "Undo", [this] { undoOrRedo (false); });
     shortcuts.append ({KeyPress ('z', command | shift, 0), KeyPress ('y', command, 0)}, "CMD SHIFT Z", "Redo",
-                      [this]
-                      {
-                          if (closeOpenEntries())
-                              processor.undoGuard.redo();
-                      });
+                      [this] { undoOrRedo (true); });
     shortcuts.add (KeyPress ('['), "Previous preset", [this] { stepPreset (-1); });
     shortcuts.add (KeyPress (']'), "Next preset", [this] { stepPreset (+1); });
     // selectEngine leaves the engine already shown alone, open entries included.

@@ -306,10 +306,14 @@ void TimeBlock::endScrub()
     if (self == nullptr)
         return;
     const bool wasDragging = std::exchange (dragging, false);
-    if (std::exchange (timeGestureBegun, false) && timeParameter != nullptr)
-        timeParameter->endChangeGesture();
-    if (std::exchange (divisionGestureBegun, false) && divisionParameter != nullptr)
-        divisionParameter->endChangeGesture();
+    // Both flags are taken before either gesture ends: ending one can lead the host to delete the
+    // block. The parameters belong to the processor, so the other gesture still ends then.
+    auto* const endTime = std::exchange (timeGestureBegun, false) ? timeParameter : nullptr;
+    auto* const endDivision = std::exchange (divisionGestureBegun, false) ? divisionParameter : nullptr;
+    if (endTime != nullptr)
+        endTime->endChangeGesture();
+    if (endDivision != nullptr)
+        endDivision->endChangeGesture();
     if (wasDragging && self != nullptr)
         repaint();
 }
@@ -317,7 +321,9 @@ void TimeBlock::endScrub()
 //==============================================================================
 juce::PopupMenu TimeBlock::divisionMenu() const
 {
+    // The block's own look (the column's): a menu without one is drawn in the framework's default.
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     const int current = rawDivision != nullptr ? juce::roundToInt (rawDivision->load()) : -1;
     for (int i = 0; i < numNoteDivisions; ++i)
         menu.addItem (i + 1, divisionTable()[(size_t) i].label, true, i == current);
@@ -518,10 +524,13 @@ void TimeBlock::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     hideEntry();
     if (self == nullptr)
         return;
+    // Ending the scrub's gestures can lead the host to delete the editor, this block with it.
     if (dragging)
         endScrub();
+    if (self == nullptr)
+        return;
     scrubbing = false;
-    if (self != nullptr && onEditStart)
+    if (onEditStart)
         onEditStart();
     if (self == nullptr)
         return;

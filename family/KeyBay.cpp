@@ -73,6 +73,8 @@ int KeyBay::firstLit() const
 
 void KeyBay::setLit (int index)
 {
+    // Whatever lights a key here (the host, undo, a preset) ends a wheel burst.
+    lastWheelChangeMs.reset();
     litMask = index >= 0 && index < keyCount() ? 1 << index : 0;
     syncCaps();
     repaint();
@@ -137,28 +139,44 @@ void KeyBay::placeCaps()
     }
 }
 
+bool KeyBay::reportClick (int index)
+{
+    if (!onKeyClicked)
+        return true;
+    const SafePointer<KeyBay> self (this);
+    const auto handler = onKeyClicked; // the handler may delete the bay
+    handler (index);
+    return self != nullptr;
+}
+
 void KeyBay::keyClicked (int index)
 {
     auto& cap = *caps[(size_t) index];
+    const bool byUser = cap.userActionDepth >= 1;
 
     if (mode == multiple)
     {
         // The caps toggle themselves in this mode; the mask follows, also for toggles set by code
         // (a parameter attachment on the cap).
+        if (byUser && !reportClick (index))
+            return;
         const bool state = cap.getToggleState();
         litMask = state ? (litMask | (1 << index)) : (litMask & ~(1 << index));
         repaint();
-        if (cap.userActionDepth >= 1 && onKeyToggled)
+        if (byUser && onKeyToggled)
             onKeyToggled (index, state);
         return;
     }
 
     // A toggle set by code changes nothing here: put the caps back.
-    if (cap.userActionDepth < 1)
+    if (!byUser)
     {
         syncCaps();
         return;
     }
+
+    if (!reportClick (index))
+        return;
 
     int newIndex = index;
     if (bitSet (litMask, index))
@@ -171,9 +189,12 @@ void KeyBay::keyClicked (int index)
     notifyChange (newIndex);
 }
 
-bool KeyBay::notifyChange (int index)
+bool KeyBay::notifyChange (int index, bool wheelBurst)
 {
     const SafePointer<KeyBay> self (this);
+    continuesWheelBurst = wheelBurst;
+    if (!wheelBurst)
+        lastWheelChangeMs.reset();
     if (onChange)
     {
         // A copy: the handler may delete the bay and with it this function.
@@ -184,7 +205,10 @@ bool KeyBay::notifyChange (int index)
         return false;
     if (bindingHook)
         bindingHook (index);
-    return self != nullptr;
+    if (self == nullptr)
+        return false;
+    continuesWheelBurst = false;
+    return true;
 }
 
 bool KeyBay::keyPressed (const juce::KeyPress& key)
@@ -226,6 +250,31 @@ bool KeyBay::keyPressed (const juce::KeyPress& key)
     }
     caps[(size_t) target]->grabKeyboardFocus();
     return true;
+}
+
+void KeyBay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (mode == multiple || caps.empty())
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+    if (!isEnabled())
+        return;
+
+    const auto time = e.eventTime.toMilliseconds();
+    const int lit = firstLit();
+    const int target = tovik2::ui::wheelChoice (wheelState, wheel, time, lit, keyCount());
+    if (target == lit)
+        return;
+
+    const bool continues =
+        lastWheelChangeMs.has_value() && time >= *lastWheelChangeMs && time - *lastWheelChangeMs < wheelBurstMs;
+    litMask = 1 << target;
+    syncCaps();
+    repaint();
+    if (notifyChange (target, continues))
+        lastWheelChangeMs = time;
 }
 
 juce::Rectangle<int> KeyBay::cell (const art::Store::ArtSet::Region& r, int index, int shown, int n) const

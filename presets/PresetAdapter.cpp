@@ -66,6 +66,7 @@ void Adapter::takeFrom (Adapter& other) noexcept
     isParameterLocked = std::exchange (other.isParameterLocked, nullptr);
     addExtras = std::exchange (other.addExtras, nullptr);
     applyExtras = std::exchange (other.applyExtras, nullptr);
+    loadStep = std::exchange (other.loadStep, nullptr);
     folderOverride = std::exchange (other.folderOverride, {});
 }
 

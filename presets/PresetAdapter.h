@@ -51,6 +51,12 @@ struct Adapter
     /** Receives a loaded preset after its values are applied. */
     std::function<void (const PresetData&)> applyExtras;
 
+    /** Runs a whole preset load from the selector (its values and the name
+        shown for them) under the preset's name, so that the plug-in can keep
+        it as one undo step; returns what the load returned. Empty: the load
+        simply runs. */
+    std::function<bool (const std::string& name, const std::function<bool()>& load)> loadStep;
+
     /** Where the loaded user preset's name is published; may be null; not owned. */
     ShownPreset* shownPreset = nullptr;
 

@@ -76,8 +76,10 @@ void PresetComboBox::setFactoryTicks (juce::PopupMenu& popup) const
     {
         auto& item = iterator.getItem();
 
+        // While a user preset is current its own item is the ticked one, even when the framework
+        // has selected a factory item of the same name.
         if (item.itemID != 0)
-            item.isTicked = item.itemID == selectedId || (selectedId == 0 && !userPresetCurrent && item.text == text);
+            item.isTicked = !userPresetCurrent && (item.itemID == selectedId || (selectedId == 0 && item.text == text));
     }
 }
 
@@ -192,8 +194,11 @@ void PresetComboBox::choose (int id)
 {
     userPresetWasShown = menu != nullptr && menu->currentName.isNotEmpty();
 
+    // Only the menu forgets it here: the shown-preset record keeps the name until
+    // the change handler applies the program (which clears it), so that undoing
+    // the program can bring the name back.
     if (menu != nullptr)
-        menu->clearCurrentName();
+        menu->currentName.clear();
 
     // After a user preset's name was shown the framework may have selected a
     // factory item of that name already, and it reports no change for an id
@@ -214,17 +219,30 @@ Result PresetComboBox::loadPreset (const UserPresetMenu::Entry& entry)
     if (result.ok() && data.productCode != adapter.productCode)
         result = Result::failure (ResultCode::otherPlugin, Sentence::otherPlugin);
 
-    if (result.ok())
-        result = applyPreset (adapter, data);
-
     if (!result.ok())
         return result;
 
     const auto name = utf8ToString (data.name);
-    menu->currentName = name;
 
-    if (adapter.shownPreset != nullptr)
-        adapter.shownPreset->setUserPresetName (name);
+    // The values and the name shown for them go in together: undoing the load
+    // brings back the name that was shown before it.
+    const auto load = [&]
+    {
+        result = applyPreset (adapter, data);
+
+        if (!result.ok())
+            return false;
+
+        menu->currentName = name;
+
+        if (adapter.shownPreset != nullptr)
+            adapter.shownPreset->setUserPresetName (name);
+
+        return true;
+    };
+
+    if (!(adapter.loadStep ? adapter.loadStep (data.name, load) : load()))
+        return result;
 
     if (menu->onPresetLoaded)
         menu->onPresetLoaded (name);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ public:
         "mix" locked while Mix Lock is on, and the shown-preset record. It holds
         pointers into the processor and must not outlive it. */
     ostrel::presets::Adapter makeUserPresetAdapter();
+
+    /** Runs a preset load the editor makes as one undo step of its own, named `name`: edits
+        still on their way to the undo record stay in the step they began, the load's own
+        changes go into this one, and undoing or redoing it also brings back the program and
+        the shown preset that go with those values. `load` answers whether it loaded; when it
+        did not, no step is kept. Host program changes do not come through here. Message
+        thread only. */
+    bool loadAsUndoStep (const juce::String& name, const std::function<bool()>& load);
 
     /** True for "mix" while Mix Lock is on; a preset or program then keeps the
         current mix. Reads one atomic value, so any thread may ask. */

@@ -11,6 +11,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev libcurl4-gnutls-dev
+    libjack-jackd2-dev jackd2
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
@@ -42,6 +43,8 @@ sudo_cmd=()
 
 if [ "${#missing[@]}" -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
+    # jackd2 asks whether to allow real-time priority; the answer is its default.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -164,10 +164,10 @@ void WordChoice::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheel
 {
     if (!isEnabled())
         return;
-    const int steps = tovik2::ui::wheelSteps (wheelState, wheel, juce::Time::currentTimeMillis());
-    if (steps == 0)
-        return;
-    setIndex (juce::jlimit (0, std::max (0, numWords - 1), currentIndex() - steps));
+    const int current = currentIndex();
+    const int index = tovik2::ui::wheelChoice (wheelState, wheel, juce::Time::currentTimeMillis(), current, numWords);
+    if (index != current)
+        setIndex (index);
 }
 
 //==============================================================================

@@ -179,9 +179,24 @@ StageArt::BakeGeometry EchoStageDisplay::bakeGeometry() const
     return {getWidth(), getHeight(), plotArea, uiScale, bakeScale, bakePhase};
 }
 
+void EchoStageDisplay::noteBakeRequest (const juce::String& request)
+{
+    if (bakeRequests.size() >= keptBakeRequests)
+        bakeRequests.remove (0);
+
+    bakeRequests.add (request);
+    ++bakeCount;
+}
+
+juce::String EchoStageDisplay::getBakeRequest (juce::int64 n) const
+{
+    const auto firstKept = bakeCount - bakeRequests.size();
+    return n >= firstKept && n < bakeCount ? bakeRequests[(int) (n - firstKept)] : juce::String();
+}
+
 void EchoStageDisplay::bakeStage()
 {
-    bakeRequests.add ("stage");
+    noteBakeRequest ("stage");
     const auto geo = bakeGeometry();
     installLease (stageLease, stageImage,
                   findOrRender (productKey ("stage"), bakeKey(), [geo] { return StageArt::renderBackdrop (geo); }));
@@ -190,7 +205,7 @@ void EchoStageDisplay::bakeStage()
 EchoStageDisplay::Lease EchoStageDisplay::leaseLight (juce::Colour colour)
 {
     const auto hex = juce::String::toHexString ((int) colour.getARGB());
-    bakeRequests.add ("light " + hex);
+    noteBakeRequest ("light " + hex);
     const auto geo = bakeGeometry();
     return findOrRender (productKey ("light"), bakeKey() + " light " + hex,
                          [geo, colour] { return StageArt::renderLight (geo, colour); });
@@ -201,7 +216,7 @@ void EchoStageDisplay::bakeLamps (int laneIndex, int character)
     auto& lane = lanes[(size_t) laneIndex];
     const auto size = juce::jmax (lampSize, smallestLamp);
     const auto sizeKey = "S " + juce::String (size);
-    bakeRequests.add ("lamps " + juce::String (laneIndex) + " " + juce::String (character) + " " + juce::String (size));
+    noteBakeRequest ("lamps " + juce::String (laneIndex) + " " + juce::String (character) + " " + juce::String (size));
 
     std::array<Lease, lampSprites> fresh;
     int found = 0;

@@ -1,6 +1,7 @@
 #include "editor/stage/EchoStageDisplay.h"
 
 #include "editor/face/Accent.h"
+#include "family/ShortcutText.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -24,9 +25,11 @@ EchoStageDisplay::EchoStageDisplay (TolvaneDelayAudioProcessor& p)
     setOpaque (true);
     setTitle ("Echo stage");
     setDescription ("drag a head node: sideways sets time, up and down sets depth");
-    setTooltip (juce::String::fromUTF8 ("ECHO STAGE \xe2\x80\x94 drag a head node: sideways = time, up/down = depth; "
-                                        "last repeat or wheel = feedback. Cmd+wheel = time, Alt+wheel = depth, "
-                                        "Shift = fine, right-click for the lane menu"));
+    // Key words in capitals, named as the shortcut sheet names them on this system.
+    setTooltip (ostrel::family::shortcutText::description (
+        juce::String::fromUTF8 ("ECHO STAGE \xe2\x80\x94 drag a head node: sideways = time, up/down = depth; "
+                                "last repeat or wheel = feedback. CMD+wheel = time, ALT+wheel = depth, "
+                                "SHIFT = fine, right-click for the lane menu")));
 
     for (int i = 0; i < 2; ++i)
     {

@@ -228,9 +228,15 @@ public:
     float getReadoutHoldMs() const noexcept { return readoutHoldMs; }
     juce::Point<float> getReadoutAnchor() const noexcept { return readoutAnchor; }
 
-    /** What the art bakes were asked for, found in the cache or rendered, oldest first ("stage",
-        "light ff6fd8ff", "lamps 0 1 192" = lane, character, size). */
+    /** The latest art bakes asked for, found in the cache or rendered, oldest first ("stage",
+        "light ff6fd8ff", "lamps 0 1 192" = lane, character, size). Only the last
+        `keptBakeRequests` are kept, so that the record stays small for the editor's whole life. */
     const juce::StringArray& getBakeRequests() const noexcept { return bakeRequests; }
+    /** How many bakes were asked for since the stage was made. */
+    juce::int64 getBakeCount() const noexcept { return bakeCount; }
+    /** Bake request number n (0 is the stage's first), or empty when it is no longer kept. */
+    juce::String getBakeRequest (juce::int64 n) const;
+    static constexpr int keptBakeRequests = 32;
 
     /** The lane's label: "A", a spaced middle dot, and its character's name. */
     juce::String laneLabelText (int laneIndex) const;
@@ -329,6 +335,8 @@ private:
     using Lease = tvn::face::ProductImages::Lease;
     void bakeLamps (int laneIndex, int character);
     void bakeStage();
+    /** Records a bake request, dropping the oldest once `keptBakeRequests` are held. */
+    void noteBakeRequest (const juce::String& request);
     Lease leaseLight (juce::Colour colour);
     /** The cached image under the keys, or the render's image stored under them. */
     Lease findOrRender (const juce::String& key1, const juce::String& key2, const std::function<juce::Image()>& render);
@@ -465,6 +473,7 @@ private:
 
     int tickRepaints = 0;
     juce::StringArray bakeRequests;
+    juce::int64 bakeCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EchoStageDisplay)
 };

@@ -62,7 +62,9 @@ juce::PopupMenu EchoStageDisplay::buildLaneMenu (int lane) const
     lane = juce::jlimit (0, 1, lane);
     const auto character = juce::jlimit (0, 3, juce::roundToInt (rawValue (lane, rawCharacter)));
 
+    // A menu without a look of its own is drawn in the framework's default look, whatever its parent.
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.addSectionHeader (juce::String ("Engine ") + (lane == 0 ? "A" : "B") + "  " + characterNames[character]);
 
     const auto ticked = [&] (const char* suffix)

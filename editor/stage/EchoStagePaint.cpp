@@ -1,6 +1,7 @@
 #include "editor/stage/EchoStageDisplay.h"
 
 #include "editor/face/FaceLookAndFeel.h"
+#include "editor/face/ValueText.h"
 #include "editor/stage/StageArt.h"
 #include "family/art/OpaqueBlit.h"
 #include "family/art/Store.h"
@@ -349,7 +350,7 @@ std::vector<std::pair<float, juce::String>> EchoStageDisplay::rulerMarks() const
             break;
 
         const auto text =
-            t >= 1000 ? juce::String ((double) t / 1000.0, t < 9500 ? 1 : 0) + " s" : juce::String (t) + " ms";
+            t >= 1000 ? tvn::face::fixedText ((double) t / 1000.0, t < 9500 ? 1 : 0) + " s" : juce::String (t) + " ms";
         marks.push_back ({x, text});
     }
 

@@ -1,5 +1,6 @@
 #include "editor/stage/EchoStageDisplay.h"
 
+#include "editor/face/ValueText.h"
 #include "family/art/Store.h"
 #include "processor/dsp/NoteDivisions.h"
 
@@ -25,9 +26,9 @@ juce::Font valueFont()
 juce::String freeTimeText (float ms)
 {
     if (ms >= 1000.0f)
-        return juce::String (ms / 1000.0f, 2) + " s";
+        return tvn::face::fixedText (ms / 1000.0f, 2) + " s";
 
-    return juce::String (ms, 1) + " ms";
+    return tvn::face::fixedText (ms, 1) + " ms";
 }
 
 juce::String divisionText (float rawDivision)

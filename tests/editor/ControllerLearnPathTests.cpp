@@ -43,6 +43,9 @@ TEST_F (EditorFixture, RightClickLearnControllerOpensTheSheetAndListensForThatKn
     // move the focus while the window maps, which closes the menu; so a try
     // whose keys were lost closes what is left of the menu and starts again.
     const auto sheetOpen = [&] { return editor->controllerSheet != nullptr && editor->controllerSheet->isVisible(); };
+    // The pointer rests clear of where the menu opens: an item under it would be highlighted, and
+    // the Down key would then move past "Learn controller".
+    juce::Desktop::setMousePosition (editor->getScreenPosition());
     MouseEvents mouse (slider);
     for (int attempt = 0; attempt < 3 && !sheetOpen(); ++attempt)
     {

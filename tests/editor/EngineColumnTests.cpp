@@ -1,7 +1,9 @@
 // The engine column inside the editor on a real processor: what differs between A and B, the
-// enabled states, controller learn on its keys, the value formats, the hairline and the layout.
+// enabled states, controller learn on its keys, the value formats, the hairline, the layout, and
+// the machine keys' clicks and wheel ending what the echo stage had open.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OpenEntry.h"
 #include "tests/support/ImageProbes.h"
 #include "tests/support/MouseEvents.h"
 #include "toolkit/ui/ControllerHooks.h"
@@ -256,5 +258,30 @@ TEST_F (EditorFixture, ColumnChildrenSitAtTheirCanvasPlacesAndTheHairlineStaysOn
         EXPECT_EQ (rows, 1) << s;
         EXPECT_EQ (alphaAt (image, x, juce::roundToInt (660 * s) - column.getY()), 0x14) << s;
     }
+}
+TEST_F (EditorFixture, AMachineKeyClickOrWheelEndsWhatTheStageHadOpen)
+{
+    showOnDesktop();
+    auto& machine = *processor.parameters.getParameter ("a_character");
+    auto index = [&machine] { return juce::roundToInt (machine.convertFrom0to1 (machine.getValue())); };
+    auto& bay = editor->columns[0]->machineBay;
+    auto& lit = *bay.caps[(size_t) index()];
+    const auto centre = lit.getLocalBounds().getCentre().toFloat();
+    MouseEvents mouse (lit);
+
+    // A click on the lit key changes nothing, but it is the user's move all the same.
+    openStageEntry (*editor);
+    lit.mouseDown (mouse.press (centre, mods::left));
+    lit.mouseUp (mouse.at (centre, mods::none));
+    EXPECT_FALSE (editor->stage.isWheelGestureOpen());
+    EXPECT_EQ (bay.litMask, 1 << index());
+
+    // The wheel over the machine keys steps the machine, as the shortcut sheet says.
+    const int before = index();
+    openStageEntry (*editor);
+    lit.mouseWheelMove (mouse.at (centre, mods::none), wheelNotch (-1));
+    EXPECT_FALSE (editor->stage.isWheelGestureOpen());
+    EXPECT_EQ (index(), before + 1);
+    EXPECT_EQ (bay.litMask, 1 << index());
 }
 } // namespace pendrel::test

@@ -3,6 +3,7 @@
 // selected engine.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/GestureLog.h"
 #include "tests/support/ImageProbes.h"
 #include "editor/face/ProductArt.h"
@@ -30,9 +31,15 @@ int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
             best = std::max (best, alphaAt (image, x, y));
     return best;
 }
+/** The tab's texts are the same whatever decimal mark the host's locale has. */
+class TabTexts : public InBothLocales<EditorFixture>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Locales, TabTexts, ::testing::Values (false, true), localeName);
 } // namespace
 
-TEST_F (EditorFixture, TabSummaryShowsTheMachineAndTheTimeOrDivision)
+TEST_P (TabTexts, TabSummaryShowsTheMachineAndTheTimeOrDivision)
 {
     auto& tab = *editor->tabs[0];
     EXPECT_EQ (tab.characterName, "Tape");

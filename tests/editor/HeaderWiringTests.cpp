@@ -158,6 +158,35 @@ TEST_F (EditorFixture, AnEntryOpenedRightAfterAPresetStepSurvivesTheSlowPoll)
     EXPECT_EQ (editor->presetBox.getSelectedId(), 10);
 }
 
+TEST_F (EditorFixture, AnEntryOpenedRightAfterAnABSwitchSurvivesTheSlowPoll)
+{
+    showOnDesktop();
+    // Slot B keeps program 0; A moves to program 5, which the slow poll sees.
+    processor.setCurrentProgram (5);
+    ticks (20);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        int program;
+    };
+    const Case cases[] = {
+        {"the B key", [&] { editor->header->onKey (1); }, 0},
+        {"the a key", [&] { editor->keyPressed (juce::KeyPress ('a')); }, 5},
+    };
+    for (const auto& c : cases)
+    {
+        c.act();
+        ASSERT_EQ (processor.getCurrentProgram(), c.program) << c.what;
+        pendrel::test::openStageEntry (*editor);
+        ticks (20);
+        EXPECT_TRUE (editor->stage.isWheelGestureOpen()) << c.what;
+        EXPECT_EQ (editor->header->presetName, processor.getProgramName (c.program)) << c.what;
+        editor->stage.closeEntry();
+    }
+}
+
 //==============================================================================
 TEST (HeaderTitle, MarkAndWordSitInTheBrandBlock)
 {

@@ -243,6 +243,43 @@ TEST_F (PrecisionKnobTest, ShiftDragsFineFromTheEventItIsHeldOn)
     EXPECT_LT (fine, coarse * 0.5f) << "the shifted half of the drag moved as far as the plain half";
 }
 
+TEST_F (PrecisionKnobTest, AFineDragTravelsTheFineFactorOfAPlainOneAtEverySpeed)
+{
+    // The knob drags by velocity, where every move at or below the threshold counts as the
+    // slowest: a shrunken move must not travel as far as a whole one.
+    auto knob = placedKnob ("mix");
+    auto& slider = knob->slider;
+    const double factor = slider.feel.fineDragFactor;
+    ASSERT_TRUE (slider.getVelocityBasedMode());
+
+    auto travel = [&] (int moves, float step, int modifiers)
+    {
+        setValue ("mix", 30.0f);
+        MouseEvents mouse (slider);
+        slider.mouseDown (mouse.press (middle, mods::left | modifiers));
+        for (int i = 1; i <= moves; ++i)
+            slider.mouseDrag (mouse.at (middle.translated (0.0f, -step * (float) i), mods::left | modifiers));
+        slider.mouseUp (mouse.at (middle.translated (0.0f, -step * (float) moves), mods::left | modifiers));
+        return (double) value ("mix") - 30.0;
+    };
+
+    struct Case
+    {
+        int moves;
+        float step;
+    };
+    for (const auto c : {Case{100, 1.0f}, Case{10, 6.0f}, Case{4, 25.0f}})
+    {
+        SCOPED_TRACE (juce::String (c.moves) + " moves of " + juce::String (c.step) + " px");
+        const double plain = travel (c.moves, c.step, mods::none);
+        const double fine = travel (c.moves, c.step, tovik2::ui::gestureModifiers().first);
+        ASSERT_GT (plain, 1.0);
+        EXPECT_NEAR (fine / plain, factor, 0.15 * factor) << plain << " % plain, " << fine << " % fine";
+    }
+    // The knob keeps the velocity feel it was given.
+    EXPECT_DOUBLE_EQ (slider.getVelocitySensitivity(), 0.85);
+}
+
 TEST_F (PrecisionKnobTest, AKnobDestroyedInTheMiddleOfADragEndsItsHostGesture)
 {
     auto knob = placedKnob ("mix");

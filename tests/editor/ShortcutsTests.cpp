@@ -4,6 +4,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/OpenEntry.h"
 
+#include "family/ShortcutText.h"
 #include "toolkit/ui/ShortcutSheet.h"
 
 namespace
@@ -111,7 +112,7 @@ TEST_F (Shortcuts, TheListHoldsTheExactRowsOfItsFourSections)
                               {"B", "Toggle bypass", 1},
                               {"?", "Open this shortcut sheet", 0},
                               {"ESC", "Close this sheet", 0}};
-    const auto rows = section (list, "PENDREL DELAY");
+    const auto rows = section (list, "Pendrel Delay");
     ASSERT_EQ (rows.size(), std::size (product));
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -121,7 +122,15 @@ TEST_F (Shortcuts, TheListHoldsTheExactRowsOfItsFourSections)
         EXPECT_EQ ((bool) rows[i]->action, product[i].presses > 0) << product[i].keys;
     }
     EXPECT_EQ (list.entries.size(), controls.entries.size() + 10 + 7 + 10);
-    EXPECT_EQ (list.entries.back().section, "PENDREL DELAY");
+    EXPECT_EQ (list.entries.back().section, "Pendrel Delay");
+}
+
+TEST_F (Shortcuts, TheSheetsHeadingsKeepTheProductNameAsItIsWritten)
+{
+    juce::StringArray headings;
+    for (const auto& e : editor->shortcuts.entries)
+        headings.addIfNotAlreadyThere (ostrel::family::shortcutText::headingCase (e.section));
+    EXPECT_EQ (headings.joinIntoString (", "), "Controls, Echo stage, Engine deck, Pendrel Delay");
 }
 
 TEST_F (Shortcuts, UndoAndRedoKeysTakeCommandOnlyAndAPlainZDoesNothing)

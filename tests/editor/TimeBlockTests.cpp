@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -325,5 +328,66 @@ TEST_F (TimeBlockTest, AnOwnerHookThatDeletesTheBlockIsSurvived)
     }
     EXPECT_EQ (value ("a_division"), 13.0f);
     EXPECT_EQ (value ("a_timeMode"), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F (TimeBlockTest, AGestureEndThatDeletesTheBlockLeavesItsMemoryUntouchedAndEndsEveryGesture)
+{
+    // The block lives in storage of the test's own, poisoned once it is destroyed, so that a write
+    // to a member after the host deleted it shows without a memory checker.
+    block.reset();
+    alignas (TimeBlock) static unsigned char storage[sizeof (TimeBlock)];
+    constexpr unsigned char poison = 0xa5;
+    const auto untouched = [&] { return std::count (std::begin (storage), std::end (storage), poison); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (TimeBlock&, MouseEvents&)> endTheScrub;
+    };
+    const Case cases[] = {
+        {"wheel during a scrub",
+         [] (TimeBlock& b, MouseEvents& mouse) {
+             b.mouseWheelMove (mouse.at ({60, 55}, mods::none), pendrel::test::wheelNotch (1));
+         }},
+        {"release",
+         [] (TimeBlock& b, MouseEvents& mouse) {
+             b.mouseUp (mouse.at ({60, 30}, mods::left));
+         }},
+        {"focus lost", [] (TimeBlock& b, MouseEvents&) { b.focusLost (juce::Component::focusChangedDirectly); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* b = new (storage) TimeBlock (processor, 0);
+        b->setCanvas (1.0f, {-18, -508}, {1240, 840});
+        b->setBounds (0, 0, 228, 134);
+
+        MouseEvents mouse (*b);
+        b->mouseDown (mouse.press ({60, 55}, mods::left));
+        b->mouseDrag (mouse.at ({60, 30}, mods::left));
+
+        GestureLog log ({&parameter ("a_time"), &parameter ("a_division")});
+        bool destroyed = false;
+        log.reactOnce (GestureLog::Kind::end,
+                       [&]
+                       {
+                           b->~TimeBlock();
+                           std::fill (std::begin (storage), std::end (storage), poison);
+                           destroyed = true;
+                       });
+        c.endTheScrub (*b, mouse);
+
+        ASSERT_TRUE (destroyed) << "the scrub's first gesture end deletes the block";
+        EXPECT_EQ (untouched(), (std::ptrdiff_t) sizeof (storage)) << "a member written after the deletion";
+        // The framework may tell the log twice of the end during which listeners went away.
+        const auto lines = log.lines();
+        ASSERT_FALSE (lines.empty());
+        EXPECT_EQ (lines.front(), "end a_time");
+        EXPECT_EQ (std::count (lines.begin(), lines.end(), "end a_division"), 1) << "the other gesture still ends";
+    }
 }
 } // namespace

@@ -4,52 +4,24 @@
 
 #include "editor/face/ValueText.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <locale>
 #include <optional>
-#include <sstream>
 
 namespace
 {
 using tvn::face::parseNativeValue;
 using tvn::face::tidyValueText;
 
-struct CommaDecimal : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
 /** Runs each case once with the classic locale and once with a comma-decimal global one. */
-class ValueText : public ::testing::TestWithParam<bool>
+class ValueText : public pendrel::test::InBothLocales<::testing::Test>
 {
-protected:
-    void SetUp() override
-    {
-        if (GetParam())
-        {
-            previous = std::locale::global (std::locale (std::locale::classic(), new CommaDecimal));
-            std::ostringstream probe;
-            probe << 2.5;
-            ASSERT_EQ (probe.str(), "2,5") << "the comma locale did not take";
-        }
-    }
-
-    void TearDown() override
-    {
-        if (GetParam())
-            std::locale::global (previous);
-    }
-
-    std::locale previous;
 };
 
-INSTANTIATE_TEST_SUITE_P (Locales, ValueText, ::testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? "CommaDecimal" : "Classic"; });
+INSTANTIATE_TEST_SUITE_P (Locales, ValueText, ::testing::Values (false, true), pendrel::test::localeName);
 
 struct ParseCase
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace pendrel::test;
 using namespace pendrel::test::family;
 namespace draw = ostrel::family::art;
@@ -569,6 +571,75 @@ TEST (FamilyHeaderPaint, PitsAndSeatAreLitOnTheDeck)
     const juce::Point<int> inSeat (322 + 36 - 4, 21);
     EXPECT_EQ (alphaAt (seat, inSeat.x, inSeat.y), 255);
     EXPECT_GT (brightness (colourAt (seat, inSeat.x, inSeat.y)), brightness (deck.getPixelAt (inSeat.x, inSeat.y)));
+}
+
+namespace
+{
+/** The relative luminance of a colour, as contrast ratios are reckoned (WCAG 2). */
+double luminance (juce::Colour c)
+{
+    auto linear = [] (juce::uint8 v)
+    {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+/** The contrast of the Options dots against the deck around them, as the screen shows the header
+    over the deck: the mean luminance of the discs the drawn dots would fill against that of the
+    rest of the Options cap. */
+double optionsDotContrast (const Header& header, const juce::Image& deck, const juce::Image& headerImage)
+{
+    const auto& set = *Store::getInstance().findSet ("pendeck");
+    const float s = header.scale;
+    const float dotRadius = header.spec.metrics.optionsDotRadius * s;
+    double dotSum = 0.0, aroundSum = 0.0;
+    int dots = 0, around = 0;
+    const auto box = header.optionsCap->getBounds();
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            float nearest = 1.0e9f;
+            for (const auto& pit : set.headerPits)
+                nearest = std::min (nearest, std::hypot ((float) x + 0.5f - pit.x * s, (float) y + 0.5f - pit.y * s));
+            const auto shown = deck.getPixelAt (x, y).overlaidWith (headerImage.getPixelAt (x, y));
+            if (nearest <= dotRadius)
+            {
+                dotSum += luminance (shown);
+                ++dots;
+            }
+            else if (nearest >= 3.0f * s)
+            {
+                aroundSum += luminance (shown);
+                ++around;
+            }
+        }
+    EXPECT_GT (dots, 0);
+    EXPECT_GT (around, 0);
+    return (dotSum / std::max (dots, 1) + 0.05) / (aroundSum / std::max (around, 1) + 0.05);
+}
+} // namespace
+
+TEST (FamilyHeaderPaint, TheOptionsDotsReadOnTheDeckAndBrightenOnHover)
+{
+    // The Options cap is the only way to the tooltips switch and the sheets: its dots are the
+    // deck's own pits, which must read as a glyph.
+    productSet();
+    // The smallest editor, the design size and twice it.
+    for (const int width : {juce::roundToInt (1240.0f * productMinScale), 1240, 2480})
+    {
+        SCOPED_TRACE (width);
+        auto header = fittedHeader (width);
+        const auto deck = Store::getInstance().renderDeck ("pendeck", width, juce::roundToInt (840.0f * header->scale));
+        ASSERT_TRUE (deck.isValid());
+        const double idle = optionsDotContrast (*header, deck, renderComponent (*header));
+        header->optionsCap->setState (juce::Button::buttonOver);
+        const double hovered = optionsDotContrast (*header, deck, renderComponent (*header));
+        // 3:1 is the least contrast a glyph needs to be made out; the hover light must show.
+        EXPECT_GE (idle, 3.0);
+        EXPECT_GE (hovered, 1.4 * idle) << "idle " << idle;
+    }
 }
 
 TEST (FamilyHeaderLayout, OwnBrandBlockKeepsTheSubtitleOnlyWithRoomForTheName)

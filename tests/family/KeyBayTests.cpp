@@ -1,6 +1,7 @@
 #include "family/ChoiceBinding.h"
 #include "family/KeyBay.h"
 #include "tests/family/family_widgets.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,17 @@ struct Bay
         bay.placeInDeck (deck);
         bay.onChange = [this] (int i) { changes.push_back (i); };
         bay.onKeyToggled = [this] (int i, bool on) { toggles.push_back ({i, on}); };
+        bay.onKeyClicked = [this] (int i) { clicks.push_back (i); };
+    }
+
+    /** A wheel event over key `over`, as the framework delivers it: to the cap, which hands it
+        on to the bay. `notches` up (positive) or down, stamped `ms` after the first event. */
+    void wheel (int over, int notches, juce::int64 ms)
+    {
+        auto& cap = *bay.caps[(size_t) over];
+        pendrel::test::MouseEvents mouse (cap);
+        const auto e = mouse.at (cap.getLocalBounds().getCentre().toFloat(), {}, juce::Time (start + ms));
+        cap.mouseWheelMove (e, {0.0f, (float) notches * 0.42f, false, false, false});
     }
 
     /** A click as a user makes it (through the click command, so it counts as a user action). */
@@ -50,6 +62,8 @@ struct Bay
     KeyBay bay;
     std::vector<int> changes;
     std::vector<std::pair<int, bool>> toggles;
+    std::vector<int> clicks;
+    const juce::int64 start = juce::Time::currentTimeMillis();
 };
 
 using Toggles = std::vector<bool>;
@@ -85,6 +99,75 @@ TEST (FamilyKeyBay, ClicksFollowTheMode)
     EXPECT_EQ (multiple.bay.litMask, 8);
     EXPECT_EQ (multiple.toggles, (std::vector<std::pair<int, bool>>{{1, true}, {3, true}, {1, false}}));
     EXPECT_TRUE (multiple.changes.empty());
+}
+
+TEST (FamilyKeyBay, EveryUserClickIsReportedBeforeItChangesAnything)
+{
+    Bay single (KeyBay::single);
+    std::vector<int> litWhenReported;
+    single.bay.onKeyClicked = [&] (int i)
+    {
+        single.clicks.push_back (i);
+        litWhenReported.push_back (single.bay.litMask);
+    };
+    single.click (0);
+    EXPECT_EQ (single.clicks, (std::vector<int>{0})) << "the lit key too, which changes nothing";
+    EXPECT_TRUE (single.changes.empty());
+    single.click (2);
+    EXPECT_EQ (single.clicks, (std::vector<int>{0, 2}));
+    EXPECT_EQ (litWhenReported, (std::vector<int>{1, 1}));
+    EXPECT_EQ (single.changes, (std::vector<int>{2}));
+
+    // A toggle set by code is no click.
+    single.bay.caps[1]->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (single.clicks.size(), 2u);
+
+    Bay multiple (KeyBay::multiple);
+    multiple.click (3);
+    EXPECT_EQ (multiple.clicks, (std::vector<int>{3}));
+
+    // A handler that deletes the bay ends the click there.
+    auto doomed = std::make_unique<Bay> (KeyBay::single);
+    doomed->bay.onKeyClicked = [&doomed] (int) { doomed.reset(); };
+    doomed->bay.caps[1]->triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return doomed == nullptr; }, 300));
+}
+
+TEST (FamilyKeyBay, TheWheelStepsTheLightOfASingleBayAndStopsAtTheEnds)
+{
+    Bay single (KeyBay::single);
+    struct Step
+    {
+        int notches, lit;
+    };
+    // Down goes to the next key, up to the previous; several notches in one event move as far.
+    const Step steps[] = {{-1, 1}, {-1, 2}, {-3, 3}, {-1, 3}, {+2, 1}, {+5, 0}, {+1, 0}};
+    std::vector<int> expected;
+    juce::int64 ms = 0;
+    for (const auto& step : steps)
+    {
+        const int before = single.bay.litMask;
+        single.wheel (1, step.notches, ms += 50);
+        EXPECT_EQ (single.bay.litMask, 1 << step.lit) << step.notches;
+        if (single.bay.litMask != before)
+            expected.push_back (step.lit);
+    }
+    EXPECT_EQ (single.changes, expected) << "one change for each move, none at the ends";
+    EXPECT_TRUE (single.clicks.empty());
+
+    // Nothing lit (singleOrNone): a step lights the first key.
+    Bay none (KeyBay::singleOrNone);
+    none.wheel (2, -1, 50);
+    EXPECT_EQ (none.bay.litMask, 1);
+
+    // A multiple bay has no wheel, and a disabled bay ignores it.
+    Bay multiple (KeyBay::multiple);
+    multiple.wheel (1, -1, 50);
+    EXPECT_EQ (multiple.bay.litMask, 0);
+    single.bay.setEnabled (false);
+    single.wheel (1, -1, ms + 50);
+    EXPECT_EQ (single.bay.litMask, 1);
+    EXPECT_EQ (single.changes, expected);
 }
 
 TEST (FamilyKeyBay, TogglesSetByCodeAreNoUserChoice)
@@ -304,6 +387,49 @@ TEST (FamilyChoiceBinding, KeysAndParameterFollowEachOther)
     processor.setIndex (7);
     EXPECT_EQ (machine.bay.litMask, 0) << "a value without a key lights none";
     EXPECT_EQ (machine.changes, (std::vector<int>{2}));
+}
+
+TEST (FamilyChoiceBinding, AWheelBurstIsOneUndoStep)
+{
+    ChoiceProcessor processor;
+    Bay machine (KeyBay::single);
+    ChoiceBinding binding (processor.state, "machine", machine.bay, 0);
+    auto written = [&processor] (int i)
+    { return (int) processor.state.state.getChildWithProperty ("id", "machine")["value"] == i; };
+    processor.undo.clearUndoHistory();
+
+    // Three notches in quick succession, the tree catching up between them as its timer would.
+    for (int i = 0; i < 3; ++i)
+    {
+        machine.wheel (0, -1, 100 * i);
+        ASSERT_TRUE (pumpUntil ([&] { return written (i + 1); }, 2000));
+    }
+    EXPECT_EQ (processor.index(), 3);
+    EXPECT_EQ (machine.changes, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ (processor.undo.getUndoDescriptions().size(), 1) << "one burst, one undo step";
+    processor.undo.undo();
+    ASSERT_TRUE (pumpUntil ([&] { return processor.index() == 0; }, 2000)) << "the burst undoes as a whole";
+    processor.undo.redo();
+    ASSERT_TRUE (pumpUntil ([&] { return processor.index() == 3 && machine.bay.litMask == 8; }, 2000));
+
+    // A pause ends the burst: the next notch is a step of its own, and so is a click.
+    machine.wheel (0, +1, 200 + KeyBay::wheelBurstMs + 1);
+    ASSERT_TRUE (pumpUntil ([&] { return written (2); }, 2000));
+    machine.click (0);
+    ASSERT_TRUE (pumpUntil ([&] { return written (0); }, 2000));
+    machine.wheel (0, -1, 200 + KeyBay::wheelBurstMs + 50);
+    ASSERT_TRUE (pumpUntil ([&] { return written (1); }, 2000));
+    EXPECT_EQ (processor.undo.getUndoDescriptions().size(), 4);
+
+    // Undo lights the key again, and the next notch begins a new step instead of joining the
+    // one before the undone one.
+    processor.undo.undo();
+    ASSERT_TRUE (pumpUntil ([&] { return machine.bay.litMask == 1; }, 2000));
+    machine.wheel (0, -2, 200 + KeyBay::wheelBurstMs + 100);
+    ASSERT_TRUE (pumpUntil ([&] { return written (2); }, 2000));
+    EXPECT_EQ (processor.undo.getUndoDescriptions().size(), 4);
+    processor.undo.undo();
+    EXPECT_TRUE (pumpUntil ([&] { return processor.index() == 0; }, 2000));
 }
 
 TEST (FamilyChoiceBinding, AnUnknownParameterStillLinksTheBay)

@@ -258,6 +258,57 @@ TEST (Programs, OutOfRangeIndicesClampAndTheMixLockHolds)
     EXPECT_NEAR (plain (p, "mix"), 18.0f, 1.0e-4);
 }
 
+TEST (Programs, ALoadAsUndoStepIsOneStepThatBringsBackTheProgramAndTheShownPreset)
+{
+    TolvaneDelayAudioProcessor p;
+    auto& undo = p.undoGuard;
+    const auto flush = [&p] { (void) p.parameters.copyState(); };
+    p.setCurrentProgram (3);
+    flush();
+    p.undoManager.clearUndoHistory();
+    p.shownPreset.setUserPresetName ("Verse");
+
+    // A user's edit the tree has not caught up with when the load arrives.
+    undo.beginNewTransaction ("Edit");
+    const float original = plain (p, "a_feedback");
+    setPlain (p, "a_feedback", 80.0f);
+
+    const auto load = [&p] (int program)
+    {
+        return [&p, program]
+        {
+            p.setCurrentProgram (program);
+            return true;
+        };
+    };
+    ASSERT_TRUE (p.loadAsUndoStep ("First", load (1)));
+    ASSERT_TRUE (p.loadAsUndoStep ("Second", load (2)));
+    EXPECT_FALSE (p.loadAsUndoStep ("Nothing", [] { return false; }));
+    // The next change, whoever makes it, is a step of its own.
+    setPlain (p, "b_age", 50.0f);
+    flush();
+    EXPECT_EQ (p.undoManager.getUndoDescriptions(), (juce::StringArray{"", "Second", "First", "Edit"}));
+
+    ASSERT_TRUE (undo.undo());
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+    EXPECT_EQ (p.shownPreset.snapshot().index, 3);
+    EXPECT_EQ (p.shownPreset.snapshot().userPresetName, "Verse");
+    EXPECT_NEAR (plain (p, "a_feedback"), 80.0f, 1.0e-4);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_NEAR (plain (p, "a_feedback"), original, 1.0e-4);
+
+    ASSERT_TRUE (undo.redo());
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+    EXPECT_EQ (p.shownPreset.snapshot().index, 1);
+    EXPECT_TRUE (p.shownPreset.snapshot().userPresetName.isEmpty());
+    EXPECT_NEAR (plain (p, "a_feedback"), 8.0f, 1.0e-4);
+    EXPECT_TRUE (undo.canRedo());
+}
+
 TEST (Slots, SelectingTheLiveSlotChangesNothing)
 {
     TolvaneDelayAudioProcessor p;

@@ -258,8 +258,16 @@ TEST_F (Feel, ARightClickOffersLearningOnlyOnAMarkedSlider)
     slider->removeListener (&drags);
 }
 
-TEST_F (Feel, TheContextMenuComesUpOnScreen)
+TEST_F (Feel, TheContextMenuComesUpOnScreenInTheSlidersLook)
 {
+    // The menu takes the look the slider inherits, not the framework's default.
+    juce::LookAndFeel_V4 editorLook;
+    editor.setLookAndFeel (&editorLook);
+    const struct Unset
+    {
+        juce::Component& c;
+        ~Unset() { c.setLookAndFeel (nullptr); }
+    } unset{editor};
     editor.addToDesktop (0);
     editor.setVisible (true);
     // A popup closes itself while no window of the program has the keyboard
@@ -271,13 +279,12 @@ TEST_F (Feel, TheContextMenuComesUpOnScreen)
     tovik2::ui::setControllerParameter (*slider, "ten");
     slider->showForReal = true;
 
-    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     MouseEvents mouse (*slider);
     slider->mouseDown (mouse.press (middle, mods::right));
-    EXPECT_TRUE (pendrel::test::pumpUntil (
-        [&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }, 2000));
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pendrel::test::pumpMessages (30);
+    const auto* window = pendrel::test::waitForMenuWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (&window->getLookAndFeel(), &editorLook);
+    pendrel::test::closeMenus();
     editor.removeFromDesktop();
 }
 

@@ -170,6 +170,8 @@ void FeelSlider::resetToDefault()
 
 void FeelSlider::showContextMenu (juce::PopupMenu menu)
 {
+    // Without a look of its own the menu would come up in the framework's default look.
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 
@@ -230,12 +232,57 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
 {
     fineActive = e.mods.testFlags (gestureModifiers().first);
-    const auto factor = (float) (fineActive ? feel.fineDragFactor : 1.0);
-    dragPosition += (e.position - lastMousePosition) * factor;
+    const double factor = fineActive ? feel.fineDragFactor : 1.0;
+
+    // A velocity drag reads its speed from each move, and any move below the threshold counts as
+    // the slowest: a shrunken move would travel as far as a whole one. So the move stays whole
+    // (the speed curve is the one the owner set) and the travel shrinks instead, through the
+    // sensitivity, for this event only.
+    const bool velocity = dragsByVelocity (e.mods);
+    dragPosition += (e.position - lastMousePosition) * (velocity ? 1.0f : (float) factor);
     lastMousePosition = e.position;
 
-    if (isEnabled())
+    if (!isEnabled())
+        return;
+
+    if (!velocity || factor == 1.0)
+    {
         Slider::mouseDrag (e.withNewPosition (dragPosition));
+        return;
+    }
+
+    const auto sensitivity = getVelocitySensitivity();
+    const auto threshold = getVelocityThreshold();
+    const auto offset = getVelocityOffset();
+    const auto swappable = getVelocityModeIsSwappable();
+    const juce::Component::SafePointer<FeelSlider> self (this);
+    setVelocityModeParameters (sensitivity * factor, threshold, offset, swappable);
+    Slider::mouseDrag (e.withNewPosition (dragPosition));
+
+    if (self != nullptr)
+        setVelocityModeParameters (sensitivity, threshold, offset, swappable);
+}
+
+bool FeelSlider::dragsByVelocity (const juce::ModifierKeys& mods)
+{
+    // The framework's own choice, with the swap keys it has by default (the toolkit keeps them).
+    if (getSliderStyle() == Rotary)
+        return false;
+
+    const bool swapped = getVelocityModeIsSwappable() && mods.testFlags (juce::ModifierKeys::ctrlAltCommandModifiers);
+
+    if (getVelocityBasedMode() == swapped)
+        return false;
+
+    // A linear slider whose interval is coarser than a pixel drags absolutely.
+    if (isHorizontal() || isVertical())
+    {
+        const auto track = getLookAndFeel().getSliderLayout (*this).sliderBounds;
+        const int pixels = juce::jmax (1, isHorizontal() ? track.getWidth() : track.getHeight());
+        return (getMaximum() - getMinimum()) / pixels >= getInterval();
+    }
+
+    return true;
 }
 
 void FeelSlider::mouseUp (const juce::MouseEvent& e)

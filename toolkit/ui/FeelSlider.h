@@ -101,6 +101,9 @@ private:
 
     juce::uint32 now() const;
 
+    /** Whether the framework drags by velocity for a drag with these modifiers. */
+    bool dragsByVelocity (const juce::ModifierKeys& mods);
+
     juce::Point<float> dragPosition, lastMousePosition;
     bool fineActive = false;
     std::unique_ptr<SafeDragNotification> stepGesture;

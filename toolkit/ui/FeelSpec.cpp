@@ -112,4 +112,15 @@ int wheelSteps (WheelAccumulator& accumulator, const juce::MouseWheelDetails& wh
     const int notches = juce::jmax (1, (int) std::round (std::abs (d) / wheelNotch));
     return d < 0.0f ? -notches : notches;
 }
+
+int wheelChoice (WheelAccumulator& accumulator, const juce::MouseWheelDetails& wheel, juce::int64 timeMs, int current,
+                 int count) noexcept
+{
+    const int steps = wheelSteps (accumulator, wheel, timeMs);
+
+    if (steps == 0 || count <= 0)
+        return current;
+
+    return juce::jlimit (0, count - 1, current - steps);
+}
 } // namespace tovik2::ui

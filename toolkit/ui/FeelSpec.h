@@ -104,4 +104,12 @@ double nextLinearPosition (double position, int direction, double stepSize) noex
     the remainder is dropped after a 500 ms pause or a change of direction.
     A notched wheel gives at least one step per event. */
 int wheelSteps (WheelAccumulator& accumulator, const juce::MouseWheelDetails& wheel, juce::int64 timeMs) noexcept;
+
+/** The choice a wheel event moves to, for a control that shows `count`
+    choices with `current` chosen: the whole steps of wheelSteps(), the wheel
+    turned up going to the previous choice, stopping at the first and the last.
+    With none chosen (current below 0) a step chooses from the first on. The
+    result is `current` when the event makes no whole step. */
+int wheelChoice (WheelAccumulator& accumulator, const juce::MouseWheelDetails& wheel, juce::int64 timeMs, int current,
+                 int count) noexcept;
 } // namespace tovik2::ui

@@ -1,9 +1,9 @@
 #include "toolkit/ui/SharedSettingsFile.h"
 
 #include "platform/AppData.h"
-#include "platform/FileSystem.h"
 #include "platform/GuardedXml.h"
 #include "platform/ProcessLock.h"
+#include "toolkit/ui/SettingsFileGuard.h"
 
 #include <map>
 
@@ -15,18 +15,6 @@ constexpr const char* applicationName = "OstrelUI";
 constexpr const char* folderName = "Ostrel Audio";
 constexpr const char* fileSuffix = ".settings";
 constexpr const char* macLibrarySubFolder = "Application Support";
-
-/** Where an unparsable settings file is moved so that writing can start
-    again; a number follows when an earlier one is still there, so no file a
-    user may want back is ever replaced. */
-constexpr const char* damagedFileSuffix = ".bad";
-constexpr int maxDamagedCopies = 9;
-
-/** The framework's properties XML. */
-constexpr const char* fileTag = "PROPERTIES";
-constexpr const char* valueTag = "VALUE";
-constexpr const char* nameAttribute = "name";
-constexpr const char* valueAttribute = "val";
 
 /** Far beyond what the keys in use need; a larger file is not ours. */
 constexpr std::size_t maxFileBytes = 1024 * 1024;
@@ -74,126 +62,6 @@ juce::String storedText (const juce::var& value)
         return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
     return text;
-}
-
-enum class FileRead
-{
-    loaded,
-    missing,
-    unparsable, ///< there, but not a file of ours that is safe to read
-    unreadable  ///< cannot be opened (permissions, a folder in its place): moving it would not help
-};
-
-/** Reads the file as the preset files are read: a regular file only, never
-    through a link and never blocking (a FIFO in its place must not hang the
-    message thread), at most maxFileBytes, then the XML guard. Keys go into a
-    map, so loading stays linear in their number (the later of two equal keys
-    wins, as in the framework's reload). */
-FileRead readSettingsFile (const juce::File& file, std::map<juce::String, juce::String>& values)
-{
-    namespace fs = ostrel::platform;
-    const auto path = file.getFullPathName().toStdString();
-    std::string bytes;
-
-    switch (fs::readRegularFile (path, maxFileBytes, true, bytes))
-    {
-        case fs::ReadStatus::ok:
-            break;
-        case fs::ReadStatus::tooLarge:
-            return FileRead::unparsable;
-        case fs::ReadStatus::failed:
-            return FileRead::unreadable;
-        case fs::ReadStatus::notRegular:
-        {
-            const auto type = fs::linkStatus (path).type;
-
-            if (type == fs::EntryType::missing)
-                return FileRead::missing;
-
-            return type == fs::EntryType::directory ? FileRead::unreadable : FileRead::unparsable;
-        }
-    }
-
-    std::string_view text (bytes);
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-    if (text.substr (0, byteOrderMark.size()) == byteOrderMark)
-        text.remove_prefix (byteOrderMark.size());
-
-    const auto limits = settingsLimits();
-    const auto xml = fs::parseGuardedXml (text, limits);
-
-    if (xml == nullptr || !xml->hasTagName (fileTag))
-        return FileRead::unparsable;
-
-    for (auto* e : xml->getChildWithTagNameIterator (valueTag))
-    {
-        const auto name = e->getStringAttribute (nameAttribute);
-
-        if (name.isEmpty())
-            continue;
-
-        auto value =
-            e->getFirstChildElement() != nullptr
-                ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                : e->getStringAttribute (valueAttribute);
-
-        if (!fs::isSafeXmlText (value, limits))
-            return FileRead::unparsable;
-
-        values[name] = std::move (value);
-    }
-
-    return FileRead::loaded;
-}
-
-/** The file's text for these entries, as the framework's properties file
-    writes it: a value that parses as XML is kept as an element. */
-juce::String settingsText (const juce::StringPairArray& entries)
-{
-    juce::XmlElement doc (fileTag);
-    const auto& keys = entries.getAllKeys();
-    const auto& values = entries.getAllValues();
-
-    // Built back to front: appending walks the list of children every time.
-    for (int i = entries.size(); --i >= 0;)
-    {
-        auto* e = new juce::XmlElement (valueTag);
-        e->setAttribute (nameAttribute, keys[i]);
-
-        if (auto child = ostrel::platform::parseGuardedXml (values[i], settingsLimits()))
-            e->addChildElement (child.release());
-        else
-            e->setAttribute (valueAttribute, values[i]);
-
-        doc.prependChildElement (e);
-    }
-
-    return doc.toString();
-}
-
-/** Moves an unparsable file aside under a name that is free. */
-bool moveAside (const juce::File& file)
-{
-    const auto from = file.getFullPathName().toStdString();
-
-    for (int copy = 1; copy <= maxDamagedCopies; ++copy)
-    {
-        auto to = from + damagedFileSuffix;
-
-        if (copy > 1)
-            to += "." + std::to_string (copy);
-
-        const auto moved = ostrel::platform::moveWithoutReplacing (from, to);
-
-        if (moved == ostrel::platform::MoveStatus::moved)
-            return true;
-
-        if (moved != ostrel::platform::MoveStatus::exists)
-            return false;
-    }
-
-    return false;
 }
 
 /** Releases the process lock when a transaction ends, whichever way. */
@@ -334,17 +202,17 @@ bool SharedSettingsFile::lockedReload (juce::PropertiesFile& propertiesFile, boo
     auto& entries = propertiesFile.getAllProperties();
     std::map<juce::String, juce::String> values;
 
-    switch (readSettingsFile (file, values))
+    switch (readSettingsFile (file, settingsLimits(), values))
     {
-        case FileRead::loaded:
-        case FileRead::missing:
+        case SettingsFileRead::loaded:
+        case SettingsFileRead::missing:
             // Memory equals the file afterwards: a key deleted on disk stays deleted.
             entries.clear();
             entries.addMap (values);
             return true;
 
-        case FileRead::unparsable:
-            if (moveAsideIfDamaged && moveAside (file))
+        case SettingsFileRead::unparsable:
+            if (moveAsideIfDamaged && moveSettingsFileAside (file) != juce::File())
             {
                 entries.clear();
                 return true;
@@ -352,7 +220,7 @@ bool SharedSettingsFile::lockedReload (juce::PropertiesFile& propertiesFile, boo
 
             return false;
 
-        case FileRead::unreadable:
+        case SettingsFileRead::unreadable:
             break;
     }
 
@@ -361,33 +229,10 @@ bool SharedSettingsFile::lockedReload (juce::PropertiesFile& propertiesFile, boo
 
 bool SharedSettingsFile::save (const juce::StringPairArray& entries)
 {
-    if (options.doNotSave || file == juce::File() || file.isDirectory() || !file.getParentDirectory().createDirectory())
+    if (options.doNotSave)
         return false;
 
-    // Never write a file that the next reload would refuse.
-    const auto text = settingsText (entries);
-
-    if (!ostrel::platform::isSafeXmlText (text, settingsLimits()))
-        return false;
-
-    // Written beside the file and moved over it, so a reader sees the old
-    // file or the new one, and a failed write leaves the old one.
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk())
-            return false;
-
-        out << text;
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return writeSettingsFile (file, entries, settingsLimits());
 }
 
 bool SharedSettingsFile::reload()

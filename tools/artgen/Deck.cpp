@@ -99,10 +99,12 @@ Rgb header (Rgb c, double px, double py, double pix)
         const auto d = std::hypot (px - x, py - pitY);
         if (d > pitRadius + 1.5)
             continue;
-        // A dimple: dark rim, a mid-grey bottom lit from above, a faint catch light on the lower rim.
+        // A dimple whose floor catches the light, so the three read as the Options glyph: a
+        // floor about as bright as the dim captions (well over 3:1 on the header), falling off to
+        // a dark rim, the upper wall shading the floor's top; a faint catch light on the lower rim.
         const auto t = clamp01 (d / pitRadius);
-        Rgb dimple = over ({48, 52, 58}, {6, 7, 9}, std::pow (t, 1.6));
-        dimple = dimple + (-6.0 * clamp01 ((pitY - py) / pitRadius) * (1.0 - t));
+        Rgb dimple = over ({124, 130, 141}, {16, 18, 22}, smoothstep (0.7, 1.0, t));
+        dimple = dimple + (-14.0 * clamp01 ((pitY - py) / pitRadius) * (1.0 - t));
         c = over (c, dimple, coverage (d - pitRadius, pix));
         const auto catchLight =
             coverage (std::fabs (d - pitRadius - 0.35) - 0.35, pix) * smoothstep (pitY, pitY + pitRadius, py);

@@ -84,6 +84,27 @@ TEST_F (StageCache, ACharacterChangeRebakesOnlyItsLane)
     EXPECT_EQ (entryOf (*stage, "pendeck/lamp-3-core", "S 192")->useCount, 2);
 }
 
+TEST_F (StageCache, TheRecordOfBakesKeepsOnlyTheLatestForTheEditorsWholeLife)
+{
+    ticks (1);
+    const auto first = stage->getBakeCount();
+    constexpr int changes = 3 * EchoStageDisplay::keptBakeRequests;
+    // Lane A starts on Tape (1): every change goes to another machine.
+    for (int i = 0; i < changes; ++i)
+    {
+        set ("a_character", (float) ((2 + i) % 4));
+        ticks (1);
+    }
+
+    EXPECT_EQ (stage->getBakeCount(), first + changes) << "one lamp bake per change";
+    ASSERT_EQ (stage->getBakeRequests().size(), EchoStageDisplay::keptBakeRequests);
+    EXPECT_EQ (stage->getBakeRequests()[EchoStageDisplay::keptBakeRequests - 1], "lamps 0 1 192");
+    EXPECT_EQ (stage->getBakeRequest (stage->getBakeCount() - 1), "lamps 0 1 192");
+    EXPECT_EQ (stage->getBakeRequest (stage->getBakeCount() - 2), "lamps 0 0 192");
+    EXPECT_EQ (stage->getBakeRequest (first), "") << "long dropped";
+    EXPECT_EQ (stage->getBakeRequest (stage->getBakeCount()), "") << "not yet asked for";
+}
+
 TEST_F (StageCache, HalfADevicePixelOfMovementShiftsThePhaseAndRebakes)
 {
     juce::Component window;
@@ -96,17 +117,17 @@ TEST_F (StageCache, HalfADevicePixelOfMovementShiftsThePhaseAndRebakes)
     EXPECT_EQ (stage->getBakePhase(), (juce::Point<int> (0, 0)));
     EXPECT_EQ (stage->getStageImage().getWidth(), 1809);
 
-    const auto bakes = stage->getBakeRequests().size();
+    const auto bakes = stage->getBakeCount();
     stage->setTopLeftPosition (1, 0); // 1.5 device pixels
     window.createComponentSnapshot (window.getLocalBounds(), true, 1.5f);
     EXPECT_EQ (stage->getBakePhase(), (juce::Point<int> (128, 0)));
-    EXPECT_EQ (stage->getBakeRequests()[bakes], "stage");
-    EXPECT_EQ (stage->getBakeRequests()[bakes + 1], "light ff6fd8ff");
+    EXPECT_EQ (stage->getBakeRequest (bakes), "stage");
+    EXPECT_EQ (stage->getBakeRequest (bakes + 1), "light ff6fd8ff");
     EXPECT_EQ (stage->getStageImage().getWidth(), 1810) << "half a pixel wider for the phase";
 
-    const auto again = stage->getBakeRequests().size();
+    const auto again = stage->getBakeCount();
     window.createComponentSnapshot (window.getLocalBounds(), true, 1.5f);
-    EXPECT_EQ (stage->getBakeRequests().size(), again) << "a steady paint bakes nothing";
+    EXPECT_EQ (stage->getBakeCount(), again) << "a steady paint bakes nothing";
     window.removeChildComponent (stage.get());
 }
 

@@ -174,14 +174,14 @@ TEST_F (StageFixture, AnAccentChangeCrossFadesTheLightOver280Ms)
 {
     stage->prepareArt();
     ASSERT_TRUE (stage->hasLight());
-    const auto bakes = stage->getBakeRequests().size();
+    const auto bakes = stage->getBakeCount();
 
     stage->setAccent (juce::Colour (0xff6fd8ff), true);
-    EXPECT_EQ (stage->getBakeRequests().size(), bakes) << "the same colour bakes nothing";
+    EXPECT_EQ (stage->getBakeCount(), bakes) << "the same colour bakes nothing";
     EXPECT_EQ (stage->getAccentBlend(), 1.0f);
 
     stage->setAccent (juce::Colour (0xffc46bff), true);
-    EXPECT_EQ (stage->getBakeRequests()[bakes], "light ffc46bff");
+    EXPECT_EQ (stage->getBakeRequest (bakes), "light ffc46bff");
     EXPECT_EQ (stage->getAccentBlend(), 0.0f);
     EXPECT_TRUE (stage->hasPreviousLight());
 

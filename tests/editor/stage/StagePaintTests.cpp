@@ -1,5 +1,6 @@
 #include "editor/stage/StageArt.h"
 #include "tests/editor/stage/StageFixture.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/ImageProbes.h"
 
 #include <cmath>
@@ -30,7 +31,14 @@ protected:
     }
 };
 
-TEST_F (StagePaint, TheRulerStepsFromOneStepAndLabelsMsAndSeconds)
+/** The ruler's labels are the same whatever decimal mark the host's locale has. */
+class StageRulerTexts : public pendrel::test::InBothLocales<StagePaint>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Locales, StageRulerTexts, ::testing::Values (false, true), pendrel::test::localeName);
+
+TEST_P (StageRulerTexts, TheRulerStepsFromOneStepAndLabelsMsAndSeconds)
 {
     delays (10.0f, 10.0f);
     settle();

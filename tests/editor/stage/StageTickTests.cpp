@@ -1,4 +1,5 @@
 #include "tests/editor/stage/StageFixture.h"
+#include "tests/support/CommaLocale.h"
 
 namespace
 {
@@ -231,14 +232,14 @@ TEST_F (StageTick, TheFirstTickBakesBothLanesAndACharacterChangeRebakesOnlyItsLa
     EXPECT_TRUE (stage->getBakeRequests().contains ("lamps 1 2 192"));
     EXPECT_EQ (stage->lane (1).colour, juce::Colour (0xffc46bff)) << "Bucket";
 
-    const auto bakes = stage->getBakeRequests().size();
+    const auto bakes = stage->getBakeCount();
     ticks (10);
-    EXPECT_EQ (stage->getBakeRequests().size(), bakes);
+    EXPECT_EQ (stage->getBakeCount(), bakes);
 
     set ("a_character", 3.0f);
     ticks (1);
-    ASSERT_EQ (stage->getBakeRequests().size(), bakes + 1);
-    EXPECT_EQ (stage->getBakeRequests()[bakes], "lamps 0 3 192");
+    ASSERT_EQ (stage->getBakeCount(), bakes + 1);
+    EXPECT_EQ (stage->getBakeRequest (bakes), "lamps 0 3 192");
     EXPECT_EQ (stage->lane (0).colour, juce::Colour (0xff86efc1)) << "Ghost";
 }
 
@@ -263,7 +264,14 @@ TEST_F (StageTick, AnEngineSwitchedOffFadesOutOfTheHitTest)
 
 namespace
 {
-TEST_F (StageTick, TheReadoutListsWhatTheEditChanges)
+/** The readout's texts are the same whatever decimal mark the host's locale has. */
+class StageReadoutTexts : public pendrel::test::InBothLocales<StageTick>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (Locales, StageReadoutTexts, ::testing::Values (false, true), pendrel::test::localeName);
+
+TEST_P (StageReadoutTexts, TheReadoutListsWhatTheEditChanges)
 {
     struct Case
     {

@@ -234,7 +234,10 @@ TEST_F (AdapterFixture, APresetLoadIsOneUndoStepOfItsOwn)
         else if (p.id == "a_age")
             p.value = 0.6f;
 
-    ASSERT_TRUE (applyPreset (adapter, data).ok());
+    // The selector hands the whole load to the processor's step.
+    ASSERT_TRUE (adapter.loadStep);
+    ASSERT_TRUE (adapter.loadStep ("Undo", [&] { return applyPreset (adapter, data).ok(); }));
+    EXPECT_EQ (processor.undoManager.getUndoDescription(), "Undo");
 
     // A later edit must not take the load into its own step either.
     undo.beginNewTransaction ("Later");
