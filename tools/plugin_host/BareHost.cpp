@@ -37,6 +37,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Steinberg
@@ -61,6 +62,10 @@ constexpr int blocksToProcess = 200; // a little over two seconds: long enough f
 constexpr int parametersToChange = 8;
 /** How long the editor may take to show its window on a loaded machine. */
 constexpr auto editorLimit = std::chrono::seconds (60);
+/** How long a stopped thread may take to be gone from the process. The
+    framework's threads are detached: stopping one returns once it has flagged
+    its end, a moment before it has left. One still there after this is left. */
+constexpr auto threadExitLimit = std::chrono::seconds (10);
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,6 +117,19 @@ std::string threadsLeft (const std::map<long, std::string>& before, const std::m
     for (const auto& [id, name] : after)
         if (before.count (id) == 0)
             left += (left.empty() ? "" : ", ") + std::to_string (id) + " \"" + name + "\"";
+    return left;
+}
+
+/** The threads beyond `before` once every stopped thread has had time to leave. */
+std::string threadsLeftOnceGone (const std::map<long, std::string>& before)
+{
+    const auto limit = Clock::now() + threadExitLimit;
+    auto left = threadsLeft (before, threads());
+    while (!left.empty() && Clock::now() < limit)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        left = threadsLeft (before, threads());
+    }
     return left;
 }
 
@@ -727,7 +745,7 @@ int unload (const std::string& modulePath)
         round.close();
     }
     check (!isMapped (binary), "the module is no longer mapped once closed");
-    const auto left = threadsLeft (threadsBefore, threads());
+    const auto left = threadsLeftOnceGone (threadsBefore);
     check (left.empty(), "no thread of the module is left once closed" + (left.empty() ? "" : " (left: " + left + ")"));
 
     // Second round: the module again, from scratch.
@@ -742,7 +760,7 @@ int unload (const std::string& modulePath)
         round.close();
     }
     check (!isMapped (binary), "the module is no longer mapped after the second load");
-    const auto leftAgain = threadsLeft (threadsBefore, threads());
+    const auto leftAgain = threadsLeftOnceGone (threadsBefore);
     check (leftAgain.empty(),
            "no thread is left after the second load" + (leftAgain.empty() ? "" : " (left: " + leftAgain + ")"));
 
@@ -755,6 +773,9 @@ int unload (const std::string& modulePath)
 
 int main (int argc, char** argv)
 {
+    // Every line out at once: a module that crashes the host on unloading
+    // should leave the checks that passed before it in the log.
+    std::cout << std::unitbuf;
     if (argc == 3 && std::strcmp (argv[1], "unload") == 0)
         return unload (argv[2]);
 
