@@ -29,8 +29,6 @@ function(pendrel_add_layer name)
     set(target pendrel_${name})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    # Compiled like the framework's shared code, which hides its symbols.
-    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     set(layer_targets)
     foreach(used IN LISTS ARG_USES)
         list(APPEND layer_targets pendrel_${used})
