@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "tools/plugin_host/PinkNoise.h"
+#include "tools/harness/PinkNoise.h"
 
 #include <algorithm>
 #include <cmath>

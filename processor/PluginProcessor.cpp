@@ -1,14 +1,15 @@
 #include "processor/PluginProcessor.h"
 
 #include "family/art/StoreHolders.h"
+#include "processor/dsp/SavedNames.h"
 
 #include <atomic>
 
 namespace
 {
-const juce::Identifier stateType { "PARAMETERS" };
-const juce::String productName { "Pendrel Delay" };
-const juce::String midiLearnScope { "TolvaneDelay" };
+const juce::Identifier stateType { savednames::stateType };
+const juce::String productName { savednames::productName };
+const juce::String midiLearnScope { savednames::midiLearnScope };
 
 constexpr double tailSeconds = 10.0;
 constexpr int midiPumpIntervalMs = 10;

@@ -1,12 +1,13 @@
 #include "processor/PluginProcessor.h"
 
 #include "presets/FactoryBank.h"
+#include "processor/dsp/SavedNames.h"
 
 namespace
 {
-const juce::Identifier programProperty { "program" };
-const juce::Identifier controllerType { "Controller" };
-const juce::Identifier stateType { "PARAMETERS" };
+const juce::Identifier programProperty { savednames::programProperty };
+const juce::Identifier controllerType { savednames::controllerType };
+const juce::Identifier stateType { savednames::stateType };
 
 bool isExcludedFromPrograms (const juce::String& id)
 {

@@ -1,15 +1,16 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/StateText.h"
+#include "processor/dsp/SavedNames.h"
 
 namespace
 {
-const juce::Identifier stateType { "PARAMETERS" };
-const juce::Identifier slotAType { "tvnSlotA" };
-const juce::Identifier slotBType { "tvnSlotB" };
-const juce::Identifier slotIsBProperty { "slotIsB" };
-const juce::Identifier programProperty { "program" };
-const juce::Identifier dspRevisionProperty { "tvnDspRev" };
+const juce::Identifier stateType { savednames::stateType };
+const juce::Identifier slotAType { savednames::slotAType };
+const juce::Identifier slotBType { savednames::slotBType };
+const juce::Identifier slotIsBProperty { savednames::slotIsBProperty };
+const juce::Identifier programProperty { savednames::programProperty };
+const juce::Identifier dspRevisionProperty { savednames::dspRevisionProperty };
 
 constexpr int newestDspRevision = 2;
 
