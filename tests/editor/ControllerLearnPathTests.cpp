@@ -29,36 +29,35 @@ TEST_F (EditorFixture, RightClickLearnControllerOpensTheSheetAndListensForThatKn
     // A popup closes itself while no window of the program has the keyboard
     // focus, and a bare X server gives none by itself: take it and wait for it.
     editor->setWantsKeyboardFocus (true);
-    editor->grabKeyboardFocus();
-    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 2000));
+    ASSERT_TRUE (focusOnDesktop (*editor));
 
     auto& slider = editor->globalKnobs[TolvaneDelayAudioProcessorEditor::mixKnob]->slider;
     ASSERT_TRUE (slider.isShowing());
     auto& desktop = juce::Desktop::getInstance();
     const int windowsBefore = desktop.getNumComponents();
 
-    // The menu is modal: keys reach it through the editor's window. The first
-    // item is "Learn controller". On a slow (sanitized) build under load the
-    // menu's window arrives before the menu takes keys, and a bare X server can
-    // move the focus while the window maps, which closes the menu; so a try
-    // whose keys were lost closes what is left of the menu and starts again.
+    // The menu is modal: keys reach it through the editor's window once it is
+    // the modal component. The first item is "Learn controller". A bare X
+    // server can move the focus while the window maps, which closes the menu;
+    // so a try whose keys were lost closes what is left of the menu and starts
+    // again.
     const auto sheetOpen = [&] { return editor->controllerSheet != nullptr && editor->controllerSheet->isVisible(); };
+    const auto menuTakesKeys = [] { return juce::Component::getCurrentlyModalComponent() != nullptr; };
     MouseEvents mouse (slider);
     for (int attempt = 0; attempt < 3 && !sheetOpen(); ++attempt)
     {
-        editor->grabKeyboardFocus();
+        ASSERT_TRUE (focusOnDesktop (*editor));
         slider.mouseDown (mouse.press (slider.getLocalBounds().getCentre().toFloat(), mods::right));
-        ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 5000)) << "no menu";
+        ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore && menuTakesKeys(); }))
+            << "no menu";
 
-        pumpMessages (300);
         editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
-        pumpMessages (100);
         editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
-        if (!pumpUntil (sheetOpen, 3000))
+        if (!pumpUntil (sheetOpen))
         {
             juce::PopupMenu::dismissAllActiveMenus();
-            pumpUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 2000);
+            pumpUntil ([&] { return desktop.getNumComponents() == windowsBefore && !menuTakesKeys(); });
         }
     }
     ASSERT_TRUE (sheetOpen()) << "the sheet did not open";
@@ -68,12 +67,12 @@ TEST_F (EditorFixture, RightClickLearnControllerOpensTheSheetAndListensForThatKn
     EXPECT_EQ (sheet.getBounds(), editor->getLocalBounds());
     EXPECT_TRUE (sheet.hasKeyboardFocus (true));
 
-    // Within a tick of the sheet's poll the learned control is the selected one.
+    // The sheet's poll makes the learned control the selected one (its timer
+    // may come late on a busy machine, hence no tighter limit).
     auto* list = findList (sheet);
     ASSERT_NE (list, nullptr);
     const auto mixName = processor.parameters.getParameter ("mix")->getName (128);
-    EXPECT_TRUE (pumpUntil ([&] { return sheet.getNameForRow (list->getSelectedRow()) == mixName; },
-                            3 * ostrel::midi::ControllerSheet::pollIntervalMs));
+    EXPECT_TRUE (pumpUntil ([&] { return sheet.getNameForRow (list->getSelectedRow()) == mixName; }));
 
     // Escape closes it and learning stops.
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));

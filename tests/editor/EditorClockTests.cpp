@@ -48,7 +48,7 @@ TEST_F (EditorFixture, OnAWindowTheDisplayCallbacksDriveTheTick)
 {
     showOnDesktop();
     // Nothing calls tick here but the window's display callbacks (or the watchdog).
-    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return editor->intro.state == 0; }, 5000));
+    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return editor->intro.state == 0; }));
     EXPECT_FLOAT_EQ (editor->stage.lightLevel, 1.0f);
     EXPECT_GE (editor->lastFrameTime, 0.0);
     EXPECT_EQ (editor->header->litKeys, (std::vector<bool>{true, false, false}));

@@ -164,18 +164,23 @@ TEST_F (EditorFixture, TheDeckShowsItsMeanColourUntilThePictureIsBaked)
     EXPECT_EQ (before.getPixelAt (5, 300), mean);
 
     ASSERT_TRUE (pendrel::test::pumpUntil (
-        [&] { return store.isCached ("pendeck|deck|1302x882") || !store.deckKeysOf ("pendeck").empty(); }, 10000));
-    pendrel::test::pumpUntil ([&] { return store.waitForPoolIdle (10); }, 5000);
-    pendrel::test::pumpMessages (50);
+        [&] { return store.isCached ("pendeck|deck|1302x882") || !store.deckKeysOf ("pendeck").empty(); }));
     store.seams.onScreen = nullptr;
 
-    const auto after = editor->createComponentSnapshot ({0, 0, 1302, 882}, true, 1.0f);
+    // The baked picture reaches the editor through the store's posted repaints.
     int differing = 0;
-    for (int y = 0; y < 882; y += 7)
-        for (int x = 0; x < 1302; x += 7)
-            if (after.getPixelAt (x, y) != mean)
-                ++differing;
-    EXPECT_GT (differing, 1000);
+    EXPECT_TRUE (pendrel::test::pumpUntil (
+        [&]
+        {
+            const auto after = editor->createComponentSnapshot ({0, 0, 1302, 882}, true, 1.0f);
+            differing = 0;
+            for (int y = 0; y < 882; y += 7)
+                for (int x = 0; x < 1302; x += 7)
+                    if (after.getPixelAt (x, y) != mean)
+                        ++differing;
+            return differing > 1000;
+        }))
+        << differing << " probes differ from the mean colour";
 }
 TEST_F (EditorFixture, SnapshotsAtDisplayScalesKeepTheHairlineOnWholeDevicePixels)
 {

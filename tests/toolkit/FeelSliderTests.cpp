@@ -266,16 +266,15 @@ TEST_F (Feel, TheContextMenuComesUpOnScreen)
     // focus, and a bare X server gives none by itself: take it and wait for it,
     // or a busy machine closes the menu before the test looks.
     editor.setWantsKeyboardFocus (true);
-    editor.grabKeyboardFocus();
-    ASSERT_TRUE (pendrel::test::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 2000));
+    ASSERT_TRUE (pendrel::test::focusOnDesktop (editor));
     tovik2::ui::setControllerParameter (*slider, "ten");
     slider->showForReal = true;
 
     const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     MouseEvents mouse (*slider);
     slider->mouseDown (mouse.press (middle, mods::right));
-    EXPECT_TRUE (pendrel::test::pumpUntil (
-        [&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }, 2000));
+    EXPECT_TRUE (
+        pendrel::test::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     pendrel::test::pumpMessages (30);
     editor.removeFromDesktop();

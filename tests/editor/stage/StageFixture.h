@@ -84,7 +84,7 @@ public:
             }
             return true;
         };
-        ASSERT_TRUE (pumpUntil (recorded, 3000));
+        ASSERT_TRUE (pumpUntil (recorded));
     }
 
     /** The undo steps recorded, by name, newest first, undoing them all. */
