@@ -133,8 +133,17 @@ TEST_F (EditorFixture, AnOpenControllerSheetGoesWithTheEditor)
 TEST_F (EditorFixture, ClosingALaneOutsideZeroToOneIsIgnored)
 {
     ASSERT_TRUE (editor->stage.onBeforeLaneEdit);
-    for (const int lane : {-1, 0, 1, 2, 99})
+    auto& entry = editor->columns[0]->feedbackKnob->readout;
+    entry.beginEdit();
+    ASSERT_TRUE (entry.isEditing());
+
+    // Neither a lane that does not exist nor the other engine's closes lane A's entry.
+    for (const int lane : {-1, 1, 2, 99})
+    {
         editor->stage.onBeforeLaneEdit (lane);
-    SUCCEED();
+        EXPECT_TRUE (entry.isEditing()) << "lane " << lane;
+    }
+    editor->stage.onBeforeLaneEdit (0);
+    EXPECT_FALSE (entry.isEditing());
 }
 } // namespace

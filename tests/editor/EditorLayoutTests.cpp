@@ -82,8 +82,22 @@ TEST_F (EditorFixture, PartsSitAtTheirRectanglesAtEverySize)
         EXPECT_TRUE (bay.expanded (2.0f * s).contains (Rectangle<float> (1130, 510, 90, 140) * s)) << bay.toString();
         EXPECT_LE (bay.getWidth(), (90.0f + 4.0f) * s + 1.0f);
 
-        // The separator is what paint draws: snap a frame and find the hairline there.
-        EXPECT_EQ (row.separator.getX(), (int) std::roundf (876.0f * s));
+        // The separator is what paint draws: snap a frame and find the hairline, lighter than
+        // both its neighbours, on exactly the rows of the table: none in the few rows above it
+        // (higher up the column paints its own things), none below it.
+        const auto frame = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const int x = row.separator.getX();
+        std::vector<int> lit;
+        for (int y = row.separator.getY() - 8; y < row.height; ++y)
+        {
+            const float on = frame.getPixelAt (x, y).getBrightness();
+            if (on > frame.getPixelAt (x - 1, y).getBrightness() && on > frame.getPixelAt (x + 1, y).getBrightness())
+                lit.push_back (y);
+        }
+        ASSERT_FALSE (lit.empty()) << "no hairline at x " << x;
+        EXPECT_EQ (lit.front(), row.separator.getY());
+        EXPECT_EQ (lit.back(), row.separator.getBottom() - 1);
+        EXPECT_EQ ((int) lit.size(), row.separator.getHeight());
     }
 }
 

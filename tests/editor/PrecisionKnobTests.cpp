@@ -75,7 +75,9 @@ TEST_F (PrecisionKnobTest, PlacedLayoutHoldsTheArtAndTextsAroundTheCentre)
 
 TEST_F (PrecisionKnobTest, DoubleClickReturnsToTheDefaultInsideOneHostGesture)
 {
-    auto knob = placedKnob ("mix");
+    // A reset value other than the parameter's default (22 %): the double click goes to the default.
+    auto knob = placedKnob ("mix", 56, 40.0);
+    ASSERT_FLOAT_EQ (parameter ("mix").convertFrom0to1 (parameter ("mix").getDefaultValue()), 22.0f);
     setValue ("mix", 60.0f);
     GestureLog log ({&parameter ("mix")});
     MouseEvents mouse (knob->slider);
