@@ -55,8 +55,10 @@ bool pumpPostedMessages (int timeoutMilliseconds = eventLimitMs);
     closes itself while no window of the program has it. */
 bool focusOnDesktop (juce::Component& component, int timeoutMilliseconds = eventLimitMs);
 
-/** Given to a popup menu (juce::PopupMenu::setLookAndFeel), counts how often
-    the menu's window was painted: a menu painted at least once is on the screen. */
+/** Given to a popup menu (juce::PopupMenu::setLookAndFeel, or to the control
+    whose look the menu takes), counts how often the menu's window was painted
+    and keeps the texts of the items it drew: a menu painted at least once is
+    on the screen. */
 struct MenuPaintProbe : juce::LookAndFeel_V4
 {
     void drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
@@ -66,7 +68,19 @@ struct MenuPaintProbe : juce::LookAndFeel_V4
         juce::LookAndFeel_V4::drawPopupMenuBackgroundWithOptions (g, width, height, options);
     }
 
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override
+    {
+        if (!isSeparator)
+            items.addIfNotAlreadyThere (text);
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                 text, shortcutKeyText, icon, textColour);
+    }
+
     int paints = 0;
+    juce::StringArray items;
 };
 
 /** Paints a component into an image at the given scale, without a window. */
