@@ -27,6 +27,15 @@ target_compile_definitions(pendrel_juce_config INTERFACE
     # once for the product and the tests, so the setting is shared.
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
+# The ThreadSanitizer build paints windows into ordinary heap images instead of
+# X shared-memory segments: the sanitizer keeps the old accesses of memory that
+# a System V segment is later attached over, so a window image landing where a
+# finished thread's freed buffer was would be reported as a race by chance. The
+# other builds keep the shared-memory path the product ships with.
+if(PENDREL_SANITIZE STREQUAL "thread")
+    target_compile_definitions(pendrel_juce_config INTERFACE JUCE_USE_XSHM=0)
+endif()
+
 # Renders must be reproducible across machines: no fused multiply-add
 # contraction chosen by the compiler, no fast-math.
 add_library(pendrel_fp_config INTERFACE)

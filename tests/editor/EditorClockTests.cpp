@@ -48,7 +48,7 @@ TEST_F (EditorFixture, OnAWindowTheDisplayCallbacksDriveTheTick)
 {
     showOnDesktop();
     // Nothing calls tick here but the window's display callbacks (or the watchdog).
-    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return editor->intro.state == 0; }, 5000));
+    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return editor->intro.state == 0; }));
     EXPECT_FLOAT_EQ (editor->stage.lightLevel, 1.0f);
     EXPECT_GE (editor->lastFrameTime, 0.0);
     EXPECT_EQ (editor->header->litKeys, (std::vector<bool>{true, false, false}));
@@ -210,6 +210,44 @@ TEST_F (EditorFixture, ALoadedStateShowingAUserPresetShowsItsNameWithNoItemSelec
     EXPECT_EQ (editor->presetBox.getSelectedId(), 0);
     EXPECT_EQ (editor->presetBox.getText(), "Night Bus");
     EXPECT_EQ (editor->header->presetName, "Night Bus");
+}
+
+TEST_F (EditorFixture, TheSlowPollTurnsTheUndoAndRedoCapsWithTheUndoState)
+{
+    showOnDesktop();
+    auto& header = *editor->header;
+    // By hand, and with no messages running, so that no clock of the editor ticks in between.
+    const auto pollAfterNineteenTicks = [this]
+    {
+        editor->slowPollCounter = 0;
+        ticks (19);
+    };
+    const auto caps = [&header] { return std::pair (header.undoCap->isEnabled(), header.redoCap->isEnabled()); };
+    using Caps = std::pair<bool, bool>;
+    pollAfterNineteenTicks();
+    editor->tick (16.0f);
+    ASSERT_EQ (caps(), Caps (false, false));
+
+    processor.undoGuard.beginNewTransaction ("Mix");
+    setRaw ("mix", 70.0f);
+    (void) processor.parameters.copyState(); // the tree, and so the undo record, catches up
+    ASSERT_TRUE (processor.undoGuard.canUndo());
+    pollAfterNineteenTicks();
+    EXPECT_EQ (caps(), Caps (false, false)) << "only every twentieth tick polls";
+    editor->tick (16.0f);
+    EXPECT_EQ (caps(), Caps (true, false));
+    EXPECT_TRUE (header.undoEnabled);
+
+    ASSERT_TRUE (processor.undoGuard.undo());
+    pollAfterNineteenTicks();
+    editor->tick (16.0f);
+    EXPECT_EQ (caps(), Caps (false, true));
+
+    ASSERT_TRUE (processor.undoGuard.redo());
+    pollAfterNineteenTicks();
+    editor->tick (16.0f);
+    EXPECT_EQ (caps(), Caps (true, false));
+    EXPECT_FALSE (header.redoEnabled);
 }
 
 TEST_F (EditorFixture, ASlotSwitchedFromOutsideRelightsTheHeaderKeysOnTheNextTick)

@@ -1,8 +1,10 @@
 // What the editor is made of when it opens, and how it goes.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/OpenEntry.h"
 
 #include "family/art/Store.h"
+#include "toolkit/ui/ControllerHooks.h"
 #include "toolkit/ui/SharedSettingsFile.h"
 
 namespace
@@ -130,11 +132,63 @@ TEST_F (EditorFixture, AnOpenControllerSheetGoesWithTheEditor)
     EXPECT_TRUE (processor.midiLearn.getLearnTarget().isEmpty());
 }
 
+TEST_F (EditorFixture, TheKeyBayStandsForItsFourParametersAndAClickClosesOpenEntries)
+{
+    const char* const ids[] = {"freeze", "bypass", "killDry", "mixLock"};
+    auto& bay = *editor->keyBay;
+    ASSERT_EQ (bay.caps.size(), std::size (ids));
+    for (size_t i = 0; i < std::size (ids); ++i)
+    {
+        SCOPED_TRACE (ids[i]);
+        auto& key = *bay.caps[i];
+        // Marked for "Learn controller" with its own parameter.
+        EXPECT_EQ (key.getProperties()[tovik2::ui::controllerParameterProperty].toString(), ids[i]);
+
+        // The attachment: the parameter lights the key, and a click on it sets the parameter,
+        // after the editor has closed what was open.
+        setRaw (ids[i], 1.0f);
+        EXPECT_TRUE (key.getToggleState());
+        setRaw (ids[i], 0.0f);
+        EXPECT_FALSE (key.getToggleState());
+
+        pendrel::test::openStageEntry (*editor);
+        key.triggerClick();
+        ASSERT_TRUE (pendrel::test::pumpPostedMessages());
+        EXPECT_FALSE (editor->stage.isWheelGestureOpen());
+        EXPECT_GT (processor.parameters.getRawParameterValue (ids[i])->load(), 0.5f);
+        EXPECT_TRUE (key.getToggleState());
+    }
+}
+
+TEST_F (EditorFixture, HidingTheEditorClosesOpenEntriesWithoutApplyingThem)
+{
+    editor->setVisible (true);
+    pendrel::test::openStageEntry (*editor);
+    auto& readout = editor->globalKnobs[Editor::mixKnob]->readout;
+    readout.beginEdit();
+    ASSERT_TRUE (readout.isEditing());
+    readout.getTextEditor().setText ("80", false);
+
+    editor->setVisible (false);
+    EXPECT_FALSE (editor->stage.isWheelGestureOpen());
+    EXPECT_FALSE (readout.isEditing());
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("mix")->load(), 22.0f) << "the typed text was applied";
+}
+
 TEST_F (EditorFixture, ClosingALaneOutsideZeroToOneIsIgnored)
 {
     ASSERT_TRUE (editor->stage.onBeforeLaneEdit);
-    for (const int lane : {-1, 0, 1, 2, 99})
+    auto& entry = editor->columns[0]->feedbackKnob->readout;
+    entry.beginEdit();
+    ASSERT_TRUE (entry.isEditing());
+
+    // Neither a lane that does not exist nor the other engine's closes lane A's entry.
+    for (const int lane : {-1, 1, 2, 99})
+    {
         editor->stage.onBeforeLaneEdit (lane);
-    SUCCEED();
+        EXPECT_TRUE (entry.isEditing()) << "lane " << lane;
+    }
+    editor->stage.onBeforeLaneEdit (0);
+    EXPECT_FALSE (entry.isEditing());
 }
 } // namespace

@@ -82,8 +82,22 @@ TEST_F (EditorFixture, PartsSitAtTheirRectanglesAtEverySize)
         EXPECT_TRUE (bay.expanded (2.0f * s).contains (Rectangle<float> (1130, 510, 90, 140) * s)) << bay.toString();
         EXPECT_LE (bay.getWidth(), (90.0f + 4.0f) * s + 1.0f);
 
-        // The separator is what paint draws: snap a frame and find the hairline there.
-        EXPECT_EQ (row.separator.getX(), (int) std::roundf (876.0f * s));
+        // The separator is what paint draws: snap a frame and find the hairline, lighter than
+        // both its neighbours, on exactly the rows of the table: none in the few rows above it
+        // (higher up the column paints its own things), none below it.
+        const auto frame = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const int x = row.separator.getX();
+        std::vector<int> lit;
+        for (int y = row.separator.getY() - 8; y < row.height; ++y)
+        {
+            const float on = frame.getPixelAt (x, y).getBrightness();
+            if (on > frame.getPixelAt (x - 1, y).getBrightness() && on > frame.getPixelAt (x + 1, y).getBrightness())
+                lit.push_back (y);
+        }
+        ASSERT_FALSE (lit.empty()) << "no hairline at x " << x;
+        EXPECT_EQ (lit.front(), row.separator.getY());
+        EXPECT_EQ (lit.back(), row.separator.getBottom() - 1);
+        EXPECT_EQ ((int) lit.size(), row.separator.getHeight());
     }
 }
 
@@ -164,18 +178,23 @@ TEST_F (EditorFixture, TheDeckShowsItsMeanColourUntilThePictureIsBaked)
     EXPECT_EQ (before.getPixelAt (5, 300), mean);
 
     ASSERT_TRUE (pendrel::test::pumpUntil (
-        [&] { return store.isCached ("pendeck|deck|1302x882") || !store.deckKeysOf ("pendeck").empty(); }, 10000));
-    pendrel::test::pumpUntil ([&] { return store.waitForPoolIdle (10); }, 5000);
-    pendrel::test::pumpMessages (50);
+        [&] { return store.isCached ("pendeck|deck|1302x882") || !store.deckKeysOf ("pendeck").empty(); }));
     store.seams.onScreen = nullptr;
 
-    const auto after = editor->createComponentSnapshot ({0, 0, 1302, 882}, true, 1.0f);
+    // The baked picture reaches the editor through the store's posted repaints.
     int differing = 0;
-    for (int y = 0; y < 882; y += 7)
-        for (int x = 0; x < 1302; x += 7)
-            if (after.getPixelAt (x, y) != mean)
-                ++differing;
-    EXPECT_GT (differing, 1000);
+    EXPECT_TRUE (pendrel::test::pumpUntil (
+        [&]
+        {
+            const auto after = editor->createComponentSnapshot ({0, 0, 1302, 882}, true, 1.0f);
+            differing = 0;
+            for (int y = 0; y < 882; y += 7)
+                for (int x = 0; x < 1302; x += 7)
+                    if (after.getPixelAt (x, y) != mean)
+                        ++differing;
+            return differing > 1000;
+        }))
+        << differing << " probes differ from the mean colour";
 }
 TEST_F (EditorFixture, SnapshotsAtDisplayScalesKeepTheHairlineOnWholeDevicePixels)
 {

@@ -172,8 +172,7 @@ TEST_F (EditorFixture, EveryColumnKeyAndTheTabOfferControllerLearnForTheirOwnPar
 {
     showOnDesktop();
     // A popup closes itself while no window of the program has the keyboard focus.
-    editor->grabKeyboardFocus();
-    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 2000));
+    ASSERT_TRUE (focusOnDesktop (*editor));
     auto& column = *editor->columns[0];
     auto& desktop = juce::Desktop::getInstance();
 
@@ -191,9 +190,9 @@ TEST_F (EditorFixture, EveryColumnKeyAndTheTabOfferControllerLearnForTheirOwnPar
         const int windowsBefore = desktop.getNumComponents();
         MouseEvents mouse (*key);
         key->mouseDown (mouse.press (key->getLocalBounds().getCentre().toFloat(), mods::right));
-        EXPECT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; }, 2000)) << id;
+        EXPECT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() > windowsBefore; })) << id;
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpUntil ([&] { return desktop.getNumComponents() == windowsBefore; }, 2000);
+        pumpUntil ([&] { return desktop.getNumComponents() == windowsBefore; });
 
         // That menu's learn item starts learning this key's parameter.
         juce::PopupMenu menu;

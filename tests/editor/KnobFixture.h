@@ -33,9 +33,9 @@ protected:
     }
 
     /** A knob placed as the editor places Mix at scale 1 (centre 934, 580; art 56). */
-    std::unique_ptr<tvnui::PrecisionKnob> placedKnob (const juce::String& id, int art = 56)
+    std::unique_ptr<tvnui::PrecisionKnob> placedKnob (const juce::String& id, int art = 56, double reset = 22.0)
     {
-        auto knob = makeKnob (id);
+        auto knob = makeKnob (id, reset);
         knob->place ({934.0f, 580.0f}, art, 1.0f, -58.0f, 58.0f, 70.0f);
         return knob;
     }

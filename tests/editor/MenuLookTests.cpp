@@ -23,8 +23,8 @@ TEST_F (EditorFixture, EveryMenuOfTheFaceIsShownInTheLookOfItsControl)
     showOnDesktop();
     // A menu closes itself while no window of the program has the keyboard focus, and a bare X
     // server gives none by itself: take it and wait for it.
-    editor->grabKeyboardFocus();
-    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
+    editor->setWantsKeyboardFocus (true);
+    ASSERT_TRUE (focusOnDesktop (*editor));
     auto& column = *editor->columns[0];
     ASSERT_TRUE (column.isShowing());
     ASSERT_NE (&column.getLookAndFeel(), &editor->look) << "the column has a look of its own";

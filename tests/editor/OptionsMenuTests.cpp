@@ -160,11 +160,12 @@ TEST_F (EditorFixture, MenuOpensOnTheOptionsCapAtLeastTwoHundredScaledWide)
 TEST_F (EditorFixture, TheOptionsCapOpensTheMenu)
 {
     showOnDesktop();
-    editor->grabKeyboardFocus();
+    // A popup closes itself while no window of the program has the keyboard focus.
+    ASSERT_TRUE (pendrel::test::focusOnDesktop (*editor));
     editor->header->onOptions();
-    pendrel::test::pumpMessages (100);
+    EXPECT_TRUE (pendrel::test::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pendrel::test::pumpMessages (50);
+    pendrel::test::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
 }
 
 TEST_F (EditorFixture, ItemsChosenAfterTheEditorWentDoNothing)

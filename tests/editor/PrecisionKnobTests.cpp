@@ -75,7 +75,9 @@ TEST_F (PrecisionKnobTest, PlacedLayoutHoldsTheArtAndTextsAroundTheCentre)
 
 TEST_F (PrecisionKnobTest, DoubleClickReturnsToTheDefaultInsideOneHostGesture)
 {
-    auto knob = placedKnob ("mix");
+    // A reset value other than the parameter's default (22 %): the double click goes to the default.
+    auto knob = placedKnob ("mix", 56, 40.0);
+    ASSERT_FLOAT_EQ (parameter ("mix").convertFrom0to1 (parameter ("mix").getDefaultValue()), 22.0f);
     setValue ("mix", 60.0f);
     GestureLog log ({&parameter ("mix")});
     MouseEvents mouse (knob->slider);
@@ -115,7 +117,7 @@ TEST_F (PrecisionKnobTest, AWheelBurstIsOneGestureThatAPressEndsAtOnce)
 
     EXPECT_EQ (log.lines(),
                (std::vector<std::string>{"begin mix", "value mix 25.00", "value mix 30.00", "value mix 35.00"}));
-    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return log.count (Kind::end) == 1; }, 3000));
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return log.count (Kind::end) == 1; }));
     EXPECT_GE (log.last (Kind::end)->timeMs - log.last (Kind::value)->timeMs, 400u);
     EXPECT_EQ (log.count (Kind::begin), 1);
 
@@ -162,15 +164,15 @@ TEST_F (PrecisionKnobTest, TypedValueIsOneUndoStepAndAPressDropsTypedText)
     EXPECT_EQ (readout.getTextEditor().getText(), "22 %");
     readout.getTextEditor().setText ("35", false);
     EXPECT_TRUE (readout.getTextEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return !readout.isEditing(); }, 2000)); // Return posts a message
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return !readout.isEditing(); })); // Return posts a message
     EXPECT_FALSE (readout.isEditing());
     EXPECT_FLOAT_EQ (value ("mix"), 35.0f);
 
     // The tree records the change on its timer, which a slow (sanitized, busy) run may reach late.
-    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return processor.undoGuard.canUndo(); }, 3000));
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return processor.undoGuard.canUndo(); }));
     pendrel::test::pumpMessages (50);
     EXPECT_TRUE (processor.undoGuard.undo());
-    pendrel::test::pumpUntil ([&] { return juce::approximatelyEqual (value ("mix"), 22.0f); }, 3000);
+    pendrel::test::pumpUntil ([&] { return juce::approximatelyEqual (value ("mix"), 22.0f); });
     EXPECT_FLOAT_EQ (value ("mix"), 22.0f);
     EXPECT_FALSE (processor.undoGuard.canUndo()) << "the typed value took more than one undo step";
 

@@ -3,6 +3,7 @@
 // parameter tree records changes for undo on its own timer), and undo comes from the Ctrl+Z key.
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/stage/StageFixture.h"
 #include "tests/support/MouseEvents.h"
 
 #include <vector>
@@ -41,7 +42,8 @@ protected:
     }
 
     /** A pause as long as a user's between two actions: the tree's timer and the wheel's idle
-        time run, the display ticks. */
+        time run, the display ticks. A busy machine may run those timers later than that, so
+        the pause lasts until they have done their work. */
     void pause (int ms = 600)
     {
         for (int t = 0; t < ms; t += 20)
@@ -49,6 +51,8 @@ protected:
             pendrel::test::pumpMessages (20);
             editor->tick (20.0f);
         }
+        ASSERT_TRUE (pendrel::test::pumpUntil (
+            [this] { return !stage().isWheelGestureOpen() && pendrel::test::treeHoldsEveryValue (processor); }));
     }
 
     void pressCtrlZ()

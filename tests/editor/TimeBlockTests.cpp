@@ -152,7 +152,7 @@ TEST_F (TimeBlockTest, EditOpensTheDivisionMenuWhenSyncedAndTheEntryWhenFree)
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_FALSE (block->entry->isVisible());
     // A dismissed menu goes on the next message loop.
-    pendrel::test::pumpUntil ([] { return !juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
+    pendrel::test::pumpUntil ([] { return !juce::PopupMenu::dismissAllActiveMenus(); });
     EXPECT_FALSE (block->keyPressed (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (block->keyPressed (juce::KeyPress ('e')));
 

@@ -110,9 +110,9 @@ protected:
                 return s.knownKeys == waiting && s.busy == 0 && s.parked == 0 && s.needs == 0 &&
                        s.deferredJobs == waiting;
             },
-            10000);
-        store.waitForPoolIdle (10000);
-        pumpMessages (30);
+            eventLimitMs);
+        store.waitForPoolIdle (eventLimitMs);
+        pumpPostedMessages();
     }
 
     int repaintsOf (juce::Component& c)
@@ -331,7 +331,7 @@ TEST_F (ArtScheduling, DeferredWorkWaitsForQuiet)
     EXPECT_EQ (store.snapshot().deferredJobs, 1u);
     store.submit (
         "flush", [] (Store&) {}, false); // its end delivers the repaint
-    pumpUntil ([&] { return repaintsOf (c) == 1; }, 5000);
+    pumpUntil ([&] { return repaintsOf (c) == 1; });
     settle (false);
     EXPECT_FALSE (started.load());
 
@@ -374,12 +374,13 @@ TEST_F (ArtScheduling, UrgentNeedOvertakesDeferredNeeds)
     EXPECT_TRUE (store.isCached (masterKey (22)));
     EXPECT_FALSE (store.isCached (masterKey (20)));
 
-    for (int i = 0; i < 50 && !store.isCached (masterKey (20)); ++i)
-    {
-        clock.advance (150.0);
-        pumpMessages (20);
-    }
-    EXPECT_TRUE (store.isCached (masterKey (20)));
+    // Quiet time passes on the fake clock until the background decode is done.
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            clock.advance (150.0);
+            return store.isCached (masterKey (20));
+        }));
 }
 
 TEST_F (ArtScheduling, HolderCountsTrimOnlyWhenBothReachZero)
@@ -402,7 +403,7 @@ TEST_F (ArtScheduling, HolderCountsTrimOnlyWhenBothReachZero)
     // The last processor goes on another thread: the trim runs on the message thread.
     std::thread ([] { Store::holdersChanged (0, -1); }).join();
     EXPECT_TRUE (store.isCached (masterKey (23)));
-    EXPECT_TRUE (pumpUntil ([&] { return !store.isCached (masterKey (23)); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return !store.isCached (masterKey (23)); }));
     EXPECT_EQ (store.snapshot().masters, 0u);
 
     Store::holdersChanged (editors, instances);
@@ -441,13 +442,12 @@ TEST_F (ArtScheduling, StressFromManyThreads)
     for (auto& t : threads)
         t.join();
 
-    for (int i = 0; i < 1000; ++i)
-    {
-        pumpMessages (5);
-        const auto s = store.snapshot();
-        if (s.knownKeys == 0 && s.busy == 0 && s.parked == 0 && s.needs == 0 && s.deferredJobs == 0)
-            break;
-    }
+    pumpUntil (
+        [&]
+        {
+            const auto s = store.snapshot();
+            return s.knownKeys == 0 && s.busy == 0 && s.parked == 0 && s.needs == 0 && s.deferredJobs == 0;
+        });
     const auto s = store.snapshot();
     EXPECT_EQ (s.busy, 0);
     EXPECT_EQ (s.parked, 0u);
@@ -474,7 +474,8 @@ TEST (ArtShutdown, StoreWithJobsInFlightShutsDownCleanly)
                 ++finished;
             },
             false);
-    juce::Thread::sleep (20);
+    // Deleted once a job has run, with the others still queued or running.
+    pumpUntil ([&finished] { return finished.load() > 0; });
     delete store;
     const int atDelete = finished.load();
     pumpMessages (50); // posted repaint deliveries find nothing to do

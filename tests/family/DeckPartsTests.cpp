@@ -170,8 +170,31 @@ TEST (DeckParts, TextWidthCountsTrailingSpaces)
 
 TEST (DeckParts, FocusShowsOnTheFocusedComponentOrWhenForced)
 {
-    juce::Component cap;
+    // Real keyboard focus, on a window of the desktop: a cap in a bay, and a key beside the bay.
+    TestWindow window;
+    juce::Component bay, cap, key;
+    bay.setBounds (10, 10, 200, 60);
+    cap.setBounds (10, 10, 60, 30);
+    key.setBounds (10, 100, 60, 30);
+    cap.setWantsKeyboardFocus (true);
+    key.setWantsKeyboardFocus (true);
+    bay.addAndMakeVisible (cap);
+    window.add (bay);
+    window.add (key);
     EXPECT_FALSE (detail::showsFocus (cap));
+
+    ASSERT_TRUE (focusOnDesktop (cap));
+    EXPECT_TRUE (detail::showsFocus (cap));
+    EXPECT_TRUE (detail::showsFocus (bay)) << "a parent of the focused component shows it";
+    EXPECT_FALSE (detail::showsFocus (key));
+
+    key.grabKeyboardFocus();
+    ASSERT_TRUE (key.hasKeyboardFocus (false));
+    EXPECT_TRUE (detail::showsFocus (key));
+    EXPECT_FALSE (detail::showsFocus (cap));
+    EXPECT_FALSE (detail::showsFocus (bay)) << "the focus is no longer inside";
+    key.giveAwayKeyboardFocus();
+
     for (const juce::var value : {juce::var (false), juce::var (0), juce::var()})
     {
         cap.getProperties().set (tovik2::ui::hooks::forceFocus, value);

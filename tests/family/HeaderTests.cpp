@@ -420,7 +420,7 @@ TEST (FamilyHeaderSetters, UndoAndRedoActOnlyWhileEnabled)
     // A cap enabled behind the header's back still does nothing while the header says no.
     header->undoCap->setEnabled (true);
     header->undoCap->triggerClick();
-    pumpMessages (20);
+    pumpPostedMessages();
     EXPECT_EQ (undos, 0);
 
     header->repaints.clear();
@@ -428,7 +428,7 @@ TEST (FamilyHeaderSetters, UndoAndRedoActOnlyWhileEnabled)
     EXPECT_EQ (header->repaints, (std::vector<juce::Rectangle<int>>{header->labelArea (3), header->labelArea (4)}));
     header->undoCap->triggerClick();
     header->redoCap->triggerClick();
-    pumpMessages (20);
+    pumpPostedMessages();
     EXPECT_EQ (undos, 1);
     EXPECT_EQ (redos, 1);
 
@@ -451,7 +451,7 @@ TEST (FamilyHeaderSetters, CapsCallTheirCallbacks)
     for (auto* cap : {header->previousCap.get(), header->nextCap.get(), header->presetsCap.get(),
                       header->keyCaps[2].get(), header->optionsCap.get()})
         cap->triggerClick();
-    pumpMessages (20);
+    pumpPostedMessages();
     EXPECT_EQ (calls, (std::vector<juce::String>{"step -1", "step 1", "presets", "key 2", "options"}));
 
     // The spacer has no cap: 3 preset caps, 3 keys, Undo, Redo, Options.

@@ -44,9 +44,8 @@ struct Bay
     /** A click as a user makes it (through the click command, so it counts as a user action). */
     void click (int index)
     {
-        const auto before = calls();
         bay.caps[(size_t) index]->triggerClick();
-        pumpUntil ([&] { return calls() != before; }, 300);
+        pumpPostedMessages();
     }
 
     size_t calls() const { return changes.size() + toggles.size(); }
@@ -365,7 +364,7 @@ TEST (FamilyChoiceBinding, KeysAndParameterFollowEachOther)
     // The tree state writes values into its tree (and the undo history) on a timer: let it catch up.
     auto written = [&processor] (int i)
     { return (int) processor.state.state.getChildWithProperty ("id", "machine")["value"] == i; };
-    ASSERT_TRUE (pumpUntil ([&] { return written (3); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return written (3); }));
     processor.undo.clearUndoHistory();
     Bay machine (KeyBay::single);
     ChoiceBinding binding (processor.state, "machine", machine.bay, 0);
@@ -374,9 +373,9 @@ TEST (FamilyChoiceBinding, KeysAndParameterFollowEachOther)
     machine.click (2);
     EXPECT_EQ (processor.index(), 2);
     EXPECT_EQ (machine.changes, (std::vector<int>{2}));
-    ASSERT_TRUE (pumpUntil ([&] { return processor.undo.canUndo(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.undo.canUndo(); }));
     processor.undo.undo();
-    pumpUntil ([&] { return processor.index() == 3; }, 2000);
+    pumpUntil ([&] { return processor.index() == 3; });
     EXPECT_EQ (processor.index(), 3);
     EXPECT_FALSE (processor.undo.canUndo()) << "one click, one transaction";
     EXPECT_EQ (machine.bay.litMask, 8);

@@ -56,11 +56,11 @@ TEST (FamilyCaps, UserActionDepthTellsAUsersClickFromCode)
     window.click ({30.0f, 20.0f});
     cap.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (asComponent (cap).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    pumpUntil ([&] { return depths.size() == 3; }, 2000);
+    pumpUntil ([&] { return depths.size() == 3; });
     auto* handler = cap.getAccessibilityHandler();
     ASSERT_NE (handler, nullptr);
     EXPECT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
-    pumpUntil ([&] { return depths.size() == 4; }, 2000);
+    pumpUntil ([&] { return depths.size() == 4; });
 
     // Mouse, code, keyboard (return posts the click command), accessibility press.
     EXPECT_EQ (depths, (std::vector<int>{1, 0, 1, 1}));
@@ -80,7 +80,7 @@ TEST (FamilyCaps, ACapDeletedInItsOwnClickIsNotTouchedAgain)
         if (byKeyboard)
         {
             asComponent (*cap).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-            pumpUntil ([&] { return cap == nullptr; }, 2000);
+            pumpUntil ([&] { return cap == nullptr; });
         }
         else
         {

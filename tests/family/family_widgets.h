@@ -73,9 +73,9 @@ inline void settleStore()
             const auto s = store.snapshot();
             return s.busy == 0 && s.parked == 0 && s.needs == 0 && s.knownKeys == s.deferredJobs;
         },
-        10000);
-    store.waitForPoolIdle (10000);
-    pumpMessages (20);
+        eventLimitMs);
+    store.waitForPoolIdle (eventLimitMs);
+    pumpPostedMessages();
 }
 
 /** Empties the store's caches, as closing the last editor with no processor left would. */
@@ -97,7 +97,7 @@ public:
         window.setBounds (bounds);
         window.addToDesktop (0);
         window.setVisible (true);
-        pumpUntil ([this] { return window.getPeer() != nullptr && window.isShowing(); }, 2000);
+        pumpUntil ([this] { return window.getPeer() != nullptr && window.isShowing(); });
         pumpMessages (50);
     }
 

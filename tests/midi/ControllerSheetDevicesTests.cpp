@@ -46,22 +46,17 @@ TEST_F (SheetInput, ADeviceClickLightsItsWordAfterThePostedRefresh)
     SheetAccess::setNote (f.sheet, "a note");
 
     SheetAccess::deviceWords (f.sheet)[2]->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return f.engine().getChosenDevice() == "alsa:24:0"; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.engine().getChosenDevice() == "alsa:24:0"; }));
     EXPECT_TRUE (SheetAccess::note (f.sheet).isEmpty());
     EXPECT_TRUE (pumpUntil (
         [&] {
             return deviceLabels (f.sheet) == juce::StringArray ({"Off", "Knobs", "Pads*"});
-        },
-        1000))
+        }))
         << deviceLabels (f.sheet).joinIntoString (" ");
     EXPECT_EQ (f.backend.openInputs(), 1);
 
     SheetAccess::deviceWords (f.sheet)[0]->triggerClick();
-    EXPECT_TRUE (pumpUntil (
-        [&] {
-            return deviceLabels (f.sheet) == juce::StringArray ({"Off*", "Knobs", "Pads"});
-        },
-        1000));
+    EXPECT_TRUE (pumpUntil ([&] { return deviceLabels (f.sheet) == juce::StringArray ({"Off*", "Knobs", "Pads"}); }));
     EXPECT_EQ (f.backend.openInputs(), 0) << "Off closes the device";
 }
 
@@ -72,7 +67,7 @@ TEST_F (SheetInput, ADeviceThatFailsToOpenIsStillChosenAndTheFooterSaysSo)
     f.openAt (1240, 840);
 
     SheetAccess::deviceWords (f.sheet)[1]->triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return deviceLabels (f.sheet) == juce::StringArray ({"Off", "Broken*"}); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return deviceLabels (f.sheet) == juce::StringArray ({"Off", "Broken*"}); }));
     EXPECT_EQ (f.backend.openInputs(), 0);
     EXPECT_EQ (f.sheet.statusText(), "Device unavailable: choose a device or rescan");
 }
@@ -88,14 +83,14 @@ TEST_F (SheetInput, ARescanKeepsUnchangedWordsAndAGoneDeviceHandsItsFocusToOff)
     ASSERT_TRUE (pads->hasKeyboardFocus (false)) << "the test window needs the keyboard focus";
 
     SheetAccess::rescanWord (f.sheet).triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_EQ (SheetAccess::deviceWords (f.sheet), before) << "the same list keeps the same words";
     EXPECT_TRUE (pads->hasKeyboardFocus (false));
 
     // A new device adds its word and keeps the others.
     f.backend.plug ("Keys", "alsa:28:0");
     SheetAccess::rescanWord (f.sheet).triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     auto after = SheetAccess::deviceWords (f.sheet);
     ASSERT_EQ (after.size(), 4u);
     EXPECT_EQ (after[2], pads);
@@ -104,7 +99,7 @@ TEST_F (SheetInput, ARescanKeepsUnchangedWordsAndAGoneDeviceHandsItsFocusToOff)
     // The focused device goes away: its word with it, the focus to "Off".
     f.backend.unplug ("alsa:24:0");
     SheetAccess::rescanWord (f.sheet).triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_EQ (deviceLabels (f.sheet), juce::StringArray ({"Off*", "Knobs", "Keys"}));
     after = SheetAccess::deviceWords (f.sheet);
     EXPECT_TRUE (after.front()->hasKeyboardFocus (false));
@@ -236,7 +231,7 @@ TEST (SheetSizes, ASizeClickAppliesThroughTheSizeKeeperWithItsStatus)
         if (percent == 135)
             word->triggerClick();
 
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_EQ (f.editor.getWidth(), 1674);
     EXPECT_EQ (f.editor.getHeight(), 1134);
     EXPECT_EQ (f.sheet.getBounds(), f.editor.getLocalBounds()) << "the sheet follows the editor";
@@ -250,7 +245,7 @@ TEST (SheetSizes, ASizeClickAppliesThroughTheSizeKeeperWithItsStatus)
         if (percent == 150)
             word->triggerClick();
 
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_LE (f.editor.getHeight(), 1000 - 64);
     EXPECT_EQ (f.editor.size.status, "Window fitted to this display");
     EXPECT_EQ (SheetAccess::sizeNote (f.sheet), "Window fitted to this display");
@@ -264,7 +259,7 @@ TEST (SheetSizes, ASizeClickAppliesThroughTheSizeKeeperWithItsStatus)
         if (percent == 100)
             word->triggerClick();
 
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_EQ (SheetAccess::sizeNote (f.sheet), "Minimum window size exceeds this display");
     EXPECT_EQ (f.editor.getWidth(), f.editor.size.constrain ({1, 1}).width) << "the smallest size is still asked for";
 }
@@ -315,7 +310,7 @@ TEST (SheetDefaults, SaveShowsItsNoteAndClearDisappearsHandingFocusToClose)
     f.sheet.refresh (false);
     ASSERT_FALSE (save.getBounds().isEmpty());
     save.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_EQ (SheetAccess::note (f.sheet), "Saved as the default for new instances.");
     EXPECT_EQ (f.sheet.statusText(), "Saved as the default for new instances.");
     EXPECT_TRUE (f.engine().hasDefault());
@@ -325,7 +320,7 @@ TEST (SheetDefaults, SaveShowsItsNoteAndClearDisappearsHandingFocusToClose)
     clear.grabKeyboardFocus();
     ASSERT_TRUE (clear.hasKeyboardFocus (false)) << "the test window needs the keyboard focus";
     clear.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_EQ (SheetAccess::note (f.sheet), "New instances start with nothing mapped.");
     EXPECT_FALSE (f.engine().hasDefault());
     EXPECT_FALSE (clear.isVisible());

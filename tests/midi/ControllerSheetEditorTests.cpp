@@ -52,7 +52,7 @@ TEST_P (SheetApply, ChecksTheFieldsAndLetsTheEngineDecide)
     SheetAccess::rangeEndField (f.sheet).setText (c.end, false);
     SheetAccess::fourteenWord (f.sheet).setToggleState (c.fourteen, juce::dontSendNotification);
     SheetAccess::applyWord (f.sheet).triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
 
     EXPECT_EQ (SheetAccess::editorMessage (f.sheet), c.message);
     ASSERT_EQ (f.engine().getMappings().size(), 1u);
@@ -113,12 +113,12 @@ TEST_F (SheetOnScreen, ToggleModeDisablesRangeAndFourteenBitMovesFocusToCloseAnd
     EXPECT_FALSE (SheetAccess::layout (f.sheet).buttonLabel.isEmpty()) << "the Button row shows";
 
     fourteen.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     ASSERT_TRUE (fourteen.getToggleState());
     focus (start);
 
     toggle.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_TRUE (toggle.getToggleState());
     EXPECT_FALSE (fourteen.getToggleState()) << "toggle mode is 7-bit";
     EXPECT_FALSE (fourteen.isEnabled());
@@ -143,7 +143,7 @@ TEST_F (SheetOnScreen, ToggleModeDisablesRangeAndFourteenBitMovesFocusToCloseAnd
 
     // "Follow" behaves like clicking "Toggle" off.
     follow.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_FALSE (toggle.getToggleState());
     EXPECT_TRUE (start.isEnabled());
     EXPECT_TRUE (fourteen.isEnabled());
@@ -171,10 +171,10 @@ TEST_F (SheetOnScreen, SevenMirrorsFourteenAndANonBooleanParameterNeverToggles)
     EXPECT_EQ (applyWord.getRight(), SheetAccess::layout (f.sheet).mappingHeading.getRight());
 
     SheetAccess::sevenWord (f.sheet).triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_FALSE (fourteen.getToggleState());
     SheetAccess::sevenWord (f.sheet).triggerClick(); // already 7-bit: nothing changes
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_FALSE (fourteen.getToggleState());
 
     SheetAccess::apply (f.sheet);
@@ -190,7 +190,7 @@ TEST_F (SheetOnScreen, ReturnInANumberFieldApplies)
     focus (cc);
     cc.setText ("12", false);
     f.editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (10); // the field reports Return asynchronously
+    pumpPostedMessages(); // the field reports Return asynchronously
     EXPECT_EQ (f.engine().getMappings().front().cc, 12);
     EXPECT_EQ (SheetAccess::editorMessage (f.sheet), updated);
 }

@@ -40,7 +40,7 @@ TEST_P (SheetFilter, MatchesIdOrNameMappedFirstThenByNameInProcessorOrderForEqua
 
     f.openAt (1240, 840);
     SheetAccess::search (f.sheet).setText (c.query, true);
-    pumpMessages (10); // the field reports its change asynchronously
+    pumpPostedMessages(); // the field reports its change asynchronously
 
     juce::StringArray expected;
 
@@ -123,13 +123,13 @@ TEST (SheetList, AnEmptyListSaysWhetherTheSearchFoundNothing)
     EXPECT_FALSE (emptyListShows (f.sheet, "No control has that name."));
 
     SheetAccess::search (f.sheet).setText ("zz", true);
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_TRUE (emptyListShows (f.sheet, "No control has that name."));
 
     // With no controls at all, the search being empty, the other text.
     SheetAccess::clearControls (f.sheet);
     SheetAccess::search (f.sheet).setText ({}, true);
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_TRUE (emptyListShows (f.sheet, "No controls."));
 }
 
@@ -191,7 +191,7 @@ TEST (SheetRows, ALearningRowShowsOnlyCancelWithTheHintForItsDevice)
     EXPECT_FALSE (SheetAccess::row (f.sheet, 1)->learnWord.isVisible()) << "a resting row shows no words";
 
     gain->learnWord.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     ASSERT_EQ (f.engine().getLearnTarget(), "gain");
     gain = SheetAccess::row (f.sheet, 0);
     ASSERT_TRUE (gain->learning);
@@ -211,7 +211,7 @@ TEST (SheetRows, ALearningRowShowsOnlyCancelWithTheHintForItsDevice)
     EXPECT_EQ (gain->hintText (10), "Move a control");
 
     gain->cancelWord.triggerClick();
-    pumpMessages (10);
+    pumpPostedMessages();
     EXPECT_TRUE (f.engine().getLearnTarget().isEmpty());
     EXPECT_FALSE (SheetAccess::row (f.sheet, 0)->cancelWord.isVisible());
 }

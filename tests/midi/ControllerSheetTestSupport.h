@@ -143,19 +143,14 @@ public:
 
     /** Puts the editor in a window on the (virtual) screen, for keyboard
         focus; its size keeper sees no display there, so the window sizes
-        offered stay those of the size limits. Returns whether it showed. */
+        offered stay those of the size limits. Returns whether it showed with
+        the keyboard focus. */
     bool putOnScreen()
     {
         editor.size.workArea = std::optional<juce::Rectangle<int>>();
         editor.addToDesktop (0);
         editor.setVisible (true);
-
-        if (!pumpUntil ([&] { return editor.isShowing(); }, 5000))
-            return false;
-
-        editor.toFront (true);
-        pumpUntil ([&] { return editor.getPeer()->isFocused(); }, 5000);
-        return true;
+        return pumpUntil ([&] { return editor.isShowing(); }) && focusOnDesktop (editor);
     }
 
     ~SheetFixture()

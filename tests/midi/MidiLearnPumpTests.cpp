@@ -461,11 +461,15 @@ TEST (MidiShutdown, StopsEverythingAndIsHarmlessTwice)
     Access::tick (p->learn);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> deliveries{0};
     std::thread producer (
         [&]
         {
             while (!stop.load())
+            {
                 Access::deliver (p->learn, cc (1, 74, 127));
+                ++deliveries;
+            }
         });
 
     // From a thread other than the message thread, as a host may do.
@@ -473,13 +477,13 @@ TEST (MidiShutdown, StopsEverythingAndIsHarmlessTwice)
     closer.join();
 
     // A delivery that read the stamp just before it went to 0 may still
-    // land; after that nothing more is queued.
-    pumpMessages (20);
-    const auto queuedAfter = Access::queued (p->learn);
-    pumpMessages (20);
-    EXPECT_EQ (Access::queued (p->learn), queuedAfter);
+    // land; after that nothing more is queued, however many follow.
+    const auto queuedAtShutdown = Access::queued (p->learn);
+    const int deliveriesAtShutdown = deliveries.load();
+    EXPECT_TRUE (pumpUntil ([&] { return deliveries.load() > deliveriesAtShutdown + 1000; }));
     stop = true;
     producer.join();
+    EXPECT_LE (Access::queued (p->learn), queuedAtShutdown + 1);
 
     EXPECT_EQ (Access::stamp (p->learn), 0);
     EXPECT_EQ (p->learn.pumpTimer(), nullptr);

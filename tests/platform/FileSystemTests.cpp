@@ -189,7 +189,8 @@ TEST (FileLayer, RevealingAFolderNeverRunsItsPathAsACommand)
 
     std::string logged;
 
-    for (int i = 0; i < 200 && logged.empty(); ++i)
+    // The browser runs as a process of its own, which a busy machine starts late.
+    for (int waitedMs = 0; waitedMs < pendrel::test::eventLimitMs && logged.empty(); waitedMs += 10)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
         logged = slurp (log);
@@ -202,7 +203,7 @@ TEST (FileLayer, RevealingAFolderNeverRunsItsPathAsACommand)
     // The child is reaped in the background.
     int zombies = 1;
 
-    for (int i = 0; i < 100 && zombies > 0; ++i)
+    for (int waitedMs = 0; waitedMs < pendrel::test::eventLimitMs && zombies > 0; waitedMs += 10)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
         zombies = zombieChildren();

@@ -81,7 +81,7 @@ TEST (Spawn, TheProgramRunsOnWithNoThreadOrChildOfOursLeft)
 
     std::vector<std::string> lines;
 
-    for (int i = 0; i < 1000 && lines.empty(); ++i)
+    for (int waitedMs = 0; waitedMs < pendrel::test::eventLimitMs && lines.empty(); waitedMs += 10)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
         lines = linesOf (record);

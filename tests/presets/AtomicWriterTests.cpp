@@ -195,8 +195,10 @@ TEST (AtomicWriter, NewFileModeNeverReplaces)
     EXPECT_EQ (writeNewFileAtomically (target, "second"), AtomicWriteResult::targetExists);
     EXPECT_EQ (PresetTestFolder::contents (target), "first");
 
-    ::symlink ("/nonexistent", t.path ("dangling.ospreset").c_str());
+    // Dangling into the test's own folder: a fixed path such as /nonexistent may exist.
+    ASSERT_EQ (::symlink (t.path ("never-written").c_str(), t.path ("dangling.ospreset").c_str()), 0);
     EXPECT_EQ (writeNewFileAtomically (t.path ("dangling.ospreset"), "x"), AtomicWriteResult::targetExists);
+    EXPECT_EQ (t.files().count ("never-written"), 0u) << "the write went through the link";
     EXPECT_FALSE (hasTempFiles (t));
 }
 

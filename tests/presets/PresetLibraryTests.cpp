@@ -162,7 +162,8 @@ TEST (PresetListing, ClutterNeitherHidesNorDuplicatesPresets)
 
 TEST (PresetListing, NoFolderMeansNoEntries)
 {
-    PresetLibrary library{"Tvd1", {"/nonexistent/folder"}};
+    const pendrel::test::TempHome home;
+    PresetLibrary library{"Tvd1", {home.home().getChildFile ("missing/folder").getFullPathName().toStdString()}};
     EXPECT_TRUE (library.list().empty());
     EXPECT_TRUE ((PresetLibrary{"Tvd1", {}}.list().empty()));
 }

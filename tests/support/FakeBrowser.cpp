@@ -1,5 +1,7 @@
 #include "tests/support/FakeBrowser.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -34,7 +36,8 @@ FakeBrowser::~FakeBrowser()
 
 juce::StringArray FakeBrowser::launchedWith() const
 {
-    for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
+    // The browser runs as a process of its own, which a busy machine starts late.
+    for (int waitedMs = 0; waitedMs < eventLimitMs && !record.existsAsFile(); waitedMs += 10)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     juce::StringArray lines;

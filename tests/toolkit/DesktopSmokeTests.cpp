@@ -41,14 +41,18 @@ TEST (Desktop, AWindowTakesMouseEventsAndShowsAMenu)
     EXPECT_EQ (window.lastPosition, juce::Point<float> (12.0f, 34.0f));
     EXPECT_TRUE (window.lastMods.isRightButtonDown() && window.lastMods.isShiftDown());
 
+    // A popup closes itself while no window of the program has the keyboard focus.
+    ASSERT_TRUE (pendrel::test::focusOnDesktop (window)) << "the window never got the keyboard focus";
     int chosen = -1;
+    pendrel::test::MenuPaintProbe probe; // outlives the menu that uses it
     juce::PopupMenu menu;
     menu.addItem (1, "One");
+    menu.setLookAndFeel (&probe);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window), [&chosen] (int r) { chosen = r; });
-    pendrel::test::pumpMessages (50);
 
+    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return probe.paints > 0; })) << "the menu was never painted";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was on screen";
-    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return chosen == 0; }, 2000)) << "dismissed without a choice";
+    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return chosen == 0; })) << "dismissed without a choice";
 
     window.removeFromDesktop();
 }

@@ -408,7 +408,7 @@ TEST (EditorSizeOnScreen, TheDisplayAreaIsTheRealDisplayLessTheMargins)
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible (true);
-    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return editor.isShowing(); }, 5000));
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return editor.isShowing(); }));
 
     const auto area = keeper.displayArea();
     ASSERT_TRUE (area.has_value());

@@ -274,8 +274,7 @@ TEST_F (Feel, TheContextMenuComesUpOnScreenInTheSlidersLook)
     // focus, and a bare X server gives none by itself: take it and wait for it,
     // or a busy machine closes the menu before the test looks.
     editor.setWantsKeyboardFocus (true);
-    editor.grabKeyboardFocus();
-    ASSERT_TRUE (pendrel::test::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 2000));
+    ASSERT_TRUE (pendrel::test::focusOnDesktop (editor));
     tovik2::ui::setControllerParameter (*slider, "ten");
     slider->showForReal = true;
 

@@ -114,7 +114,7 @@ TEST_F (Coalescing, ABurstIsOneGestureAndOneUndoStep)
 
             // Let the parameter tree record each value as its own undoable change.
             ASSERT_TRUE (pendrel::test::pumpUntil (
-                [&] { return std::abs ((float) tree.getProperty ("value") - valueOf (lin)) < 1e-6f; }, 2000));
+                [&] { return std::abs ((float) tree.getProperty ("value") - valueOf (lin)) < 1e-6f; }));
         }
 
         if (t % GestureCoalescer::idleCheckIntervalMs == 0)

@@ -38,9 +38,8 @@ protected:
         window.addAndMakeVisible (elsewhere);
         window.addToDesktop (0);
         window.setVisible (true);
-        pendrel::test::pumpUntil ([this] { return window.isShowing(); }, 5000);
-        window.toFront (true);
-        pendrel::test::pumpUntil ([this] { return window.getPeer()->isFocused(); }, 5000);
+        pendrel::test::pumpUntil ([this] { return window.isShowing(); });
+        EXPECT_TRUE (pendrel::test::focusOnDesktop (window)) << "the test window needs the keyboard focus";
     }
 
     ~ValueEntry() override
@@ -53,19 +52,19 @@ protected:
     void type (const juce::String& text)
     {
         entry->getTextEditor().insertTextAtCaret (text);
-        pendrel::test::pumpMessages (20);
+        pendrel::test::pumpPostedMessages();
     }
 
     void press (juce::Component& c, int keyCode)
     {
         c.keyPressed (juce::KeyPress (keyCode));
-        pendrel::test::pumpMessages (20);
+        pendrel::test::pumpPostedMessages();
     }
 
     void click (int modifiers = mods::left)
     {
         entry->mouseDown (mouse->press ({8.0f, 8.0f}, modifiers));
-        pendrel::test::pumpMessages (20);
+        pendrel::test::pumpPostedMessages();
     }
 
     void setTen (float value)
@@ -80,8 +79,8 @@ protected:
     void waitForTheTree()
     {
         const auto tree = processor.state.state.getChildWithProperty ("id", "ten");
-        ASSERT_TRUE (pendrel::test::pumpUntil (
-            [&] { return std::abs ((float) tree.getProperty ("value") - value()) < 1e-4f; }, 3000));
+        ASSERT_TRUE (
+            pendrel::test::pumpUntil ([&] { return std::abs ((float) tree.getProperty ("value") - value()) < 1e-4f; }));
     }
 
     float value() { return processor.valueOf ("ten"); }
@@ -297,14 +296,14 @@ TEST_F (ValueEntry, LosingFocusAppliesValidTextAndDiscardsInvalidText)
     click();
     type ("7.5");
     elsewhere.grabKeyboardFocus();
-    pendrel::test::pumpMessages (50);
+    pendrel::test::pumpPostedMessages();
     EXPECT_FALSE (entry->isEditing());
     EXPECT_EQ (value(), 7.5f);
 
     click();
     type ("abc");
     elsewhere.grabKeyboardFocus();
-    pendrel::test::pumpMessages (50);
+    pendrel::test::pumpPostedMessages();
     EXPECT_FALSE (entry->isEditing());
     EXPECT_FALSE (entry->isShowingError());
     EXPECT_FALSE (entry->getTextEditor().isVisible());
@@ -315,7 +314,7 @@ TEST_F (ValueEntry, LosingFocusAppliesValidTextAndDiscardsInvalidText)
     type ("3");
     entry->allowEdit = [] { return false; };
     elsewhere.grabKeyboardFocus();
-    pendrel::test::pumpMessages (50);
+    pendrel::test::pumpPostedMessages();
     EXPECT_TRUE (entry->isEditing());
     EXPECT_EQ (entry->getTextEditor().getText(), "3");
     EXPECT_EQ (value(), 7.5f);
@@ -331,7 +330,7 @@ TEST_F (ValueEntry, ClosingTheEntryWhileTypingAppliesNothing)
     click();
     type ("9");
     entry.reset();
-    pendrel::test::pumpMessages (50);
+    pendrel::test::pumpPostedMessages();
     EXPECT_EQ (value(), 5.0f);
     EXPECT_TRUE (log.lines().empty());
 }
@@ -342,7 +341,7 @@ TEST_F (ValueEntry, AListenerThatDestroysTheEntryDuringACommitLeavesNoGestureOpe
     type ("9");
     log.reactOnce (GestureLog::Kind::begin, [this] { entry.reset(); });
     entry->getTextEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pendrel::test::pumpMessages (50);
+    pendrel::test::pumpPostedMessages();
 
     EXPECT_EQ (entry, nullptr);
     EXPECT_EQ (log.lines(), (Log{"begin ten", "end ten"}));

@@ -141,12 +141,16 @@ TEST (SharedSettingsChild, Run)
     const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (mode), "|", "");
     const auto file = SharedSettingsFile::defaultFile();
 
-    if (parts[0] == "hold") // hold|<ms>: holds the file's lock, as a writer in progress does
+    // hold|<release>: holds the file's lock, as a writer in progress does, until <release> exists
+    if (parts[0] == "hold")
     {
         ostrel::platform::ProcessLock lock (SharedSettingsFile::lockFileFor (file));
         ASSERT_TRUE (lock.enter (childTimeoutMs));
         announceReady();
-        juce::Thread::sleep (parts[1].getIntValue());
+        const juce::File release (parts[1]);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (!release.exists() && juce::Time::getMillisecondCounterHiRes() - start < childTimeoutMs)
+            juce::Thread::sleep (1);
         lock.exit();
     }
     else if (parts[0] == "write" || parts[0] == "count") // write|<prefix>|<n>|<go> or count|<key>|<n>|<go>
@@ -487,14 +491,16 @@ TEST (SharedSettingsLockName, IsTheStringHashOfTheFullPath)
 TEST_F (SharedSettings, AnotherProcessHoldingTheLockMakesWritesFail)
 {
     SharedSettingsFile settings;
-    ChildProcess holder ("hold|2000");
+    const auto release = home.home().getChildFile ("release-the-lock");
+    ChildProcess holder ("hold|" + release.getFullPathName());
     ASSERT_TRUE (holder.waitUntilReady()) << holder.output;
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (settings.setValue ("showTooltips", false));
+    // The holder keeps the lock until it is told to let go, which comes only
+    // after these calls: one that waited for the holder would not fail.
+    EXPECT_FALSE (settings.setValue ("showTooltips", false)) << "waited for the holder";
     EXPECT_FALSE (settings.reload());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1500.0) << "gives up without waiting for the holder";
 
+    ASSERT_TRUE (release.create());
     ASSERT_TRUE (holder.succeeded()) << holder.output;
     EXPECT_TRUE (settings.setValue ("showTooltips", false));
 }

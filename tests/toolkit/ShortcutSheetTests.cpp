@@ -129,7 +129,7 @@ TEST_F (SheetOnWindow, EscapeWithoutModifiersClosesIt)
 {
     auto* peer = editor.getPeer();
     ASSERT_NE (peer, nullptr);
-    ASSERT_TRUE (pendrel::test::pumpUntil ([this] { return sheet.hasKeyboardFocus (false); }, 2000))
+    ASSERT_TRUE (pendrel::test::pumpUntil ([this] { return sheet.hasKeyboardFocus (false); }))
         << "the sheet takes the keys when shown";
 
     EXPECT_FALSE (

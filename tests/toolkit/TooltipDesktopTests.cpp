@@ -78,15 +78,18 @@ TEST (TooltipOnDesktop, TheOptionsMenuShowsOnScreen)
         tovik2::ui::detail::SharedSettingsFile::defaultOptions(), home.home().getChildFile ("OstrelUI.settings"));
     tovik2::ui::TooltipHost host (screen.editor, 850, settings);
 
+    pendrel::test::MenuPaintProbe probe; // outlives the menu that uses it
     juce::PopupMenu menu;
     host.addOptionsSection (menu, true);
     host.addReduceEffectsOption (menu, [] (bool) {});
     host.addShortcutsItem (menu, [] {});
+    menu.setLookAndFeel (&probe);
 
+    ASSERT_TRUE (pendrel::test::focusOnDesktop (screen.editor)) << "the window never got the keyboard focus";
     int chosen = -1;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&screen.a), [&] (int r) { chosen = r; });
-    pendrel::test::pumpMessages (50);
 
+    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return probe.paints > 0; })) << "the menu was never painted";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was on screen";
-    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return chosen == 0; }, 2000));
+    EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return chosen == 0; }));
 }

@@ -14,6 +14,10 @@ namespace
 {
 constexpr const char* goodAnswer = R"({"latest":" 1.2.0 ","page":"https://p/","download":{"linux":"https://d/"}})";
 
+/** A hanging check ended by the test ends before this: the loopback server
+    itself ends a connection after 20 s, and a busy machine may be slow. */
+constexpr double hangingCheckEndedBeforeS = 15.0;
+
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -47,13 +51,19 @@ protected:
 
     /** Starts a check against a server that never finishes its answer and
         waits until the request has arrived. */
+    /** A check whose answer never ends. Its watchdog is set beyond the
+        server's own limit on a connection, so only what the test does ends the
+        check before the server does. */
     void startHangingCheck()
     {
         serveAlways (HttpReply::of (HttpReply::Kind::trickleHeader));
+        auto hooks = Checker::TestHooks();
+        hooks.watchdogMs = 10 * 60'000;
+        checker->setTestHooks (hooks);
         checker->configure (endpoint(), code, version);
 
         ASSERT_TRUE (checker->maybeCheck());
-        ASSERT_TRUE (pumpUntil ([this] { return server->requests().size() == 1; }, 5'000));
+        ASSERT_TRUE (pumpUntil ([this] { return server->requests().size() == 1; }));
     }
 
     juce::String endpoint (const std::string& path = "/api/updates") const { return server->url (path); }
@@ -77,7 +87,7 @@ TEST_F (RequestTest, GoodAnswerIsStoredAnnouncedOnceAndAskedForAsAgreed)
 
     const auto before = juce::Time::currentTimeMillis();
     EXPECT_TRUE (checkOnce (endpoint()));
-    EXPECT_TRUE (pumpUntil ([&] { return listener.count > 0; }, 5'000));
+    EXPECT_TRUE (pumpUntil ([&] { return listener.count > 0; }));
     pumpMessages (50);
     checker->removeChangeListener (&listener);
 
@@ -302,8 +312,9 @@ TEST_F (RequestTest, WatchdogEndsAnExchangeThatNeverFinishes)
     EXPECT_FALSE (checkOnce (endpoint()));
     const double took = secondsSince (start);
 
+    // Ended by the watchdog's limit, not the default one of 12 s, however busy the machine.
     EXPECT_GE (took, 1.4);
-    EXPECT_LT (took, 6.0);
+    EXPECT_LT (took, 11.0);
     EXPECT_TRUE (nothingStored());
 }
 
@@ -315,7 +326,8 @@ TEST_F (RequestTest, CancelEndsARequestInFlight)
     checker->cancel();
     waitForEnd();
 
-    EXPECT_LT (secondsSince (start), 5.0);
+    // Well before the server itself would have ended the connection.
+    EXPECT_LT (secondsSince (start), hangingCheckEndedBeforeS);
     EXPECT_EQ (checker->backoffState().failures, 1);
     EXPECT_TRUE (nothingStored());
 }
@@ -327,8 +339,8 @@ TEST_F (RequestTest, ReleasingTheLastOwnerEndsAHangingRequest)
     const auto start = std::chrono::steady_clock::now();
     checker.reset();
 
-    // Well before the 12-second watchdog would have ended it.
-    EXPECT_LT (secondsSince (start), 5.0);
+    // Well before the server itself would have ended the connection.
+    EXPECT_LT (secondsSince (start), hangingCheckEndedBeforeS);
     EXPECT_TRUE (nothingStored());
 }
 

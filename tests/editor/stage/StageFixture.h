@@ -14,6 +14,21 @@
 
 namespace pendrel::test
 {
+/** Whether the processor's parameter tree holds every parameter's value, which
+    it takes (and records for undo) on a timer of its own. */
+inline bool treeHoldsEveryValue (TolvaneDelayAudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto tree = processor.parameters.state.getChildWithProperty ("id", ranged->paramID);
+
+        if (std::abs ((float) tree.getProperty ("value") - ranged->convertFrom0to1 (ranged->getValue())) > 1e-3f)
+            return false;
+    }
+    return true;
+}
+
 /**
     A real processor and an echo stage on it at the editor's design size (1206 x 402, UI
     scale 1), off screen. Meters are written by hand, parameters through the host calls, and
@@ -71,20 +86,7 @@ public:
     /** The parameter tree records changes for undo on its own timer: waits until it has them all. */
     void waitForTheTree()
     {
-        const auto recorded = [this]
-        {
-            for (auto* p : processor.getParameters())
-            {
-                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-                const auto tree = processor.parameters.state.getChildWithProperty ("id", ranged->paramID);
-
-                if (std::abs ((float) tree.getProperty ("value") - ranged->convertFrom0to1 (ranged->getValue())) >
-                    1e-3f)
-                    return false;
-            }
-            return true;
-        };
-        ASSERT_TRUE (pumpUntil (recorded, 3000));
+        ASSERT_TRUE (pumpUntil ([this] { return treeHoldsEveryValue (processor); }));
     }
 
     /** The undo steps recorded, by name, newest first, undoing them all. */

@@ -382,7 +382,7 @@ TEST_F (StageInput, ARightClickSelectsTheLaneBeforeItsMenuOpens)
 
     stage->mouseDrag (mouse->at (headOf (1) + juce::Point<float> (50, 50), mods::right));
     EXPECT_FALSE (stage->isDragActive()) << "a right press never drags";
-    EXPECT_TRUE (pendrel::test::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000));
+    EXPECT_TRUE (pendrel::test::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }));
     pendrel::test::pumpMessages (20);
     EXPECT_TRUE (log.lines().empty());
 }
@@ -398,7 +398,7 @@ TEST_F (StageInput, EveryStageEditIsItsOwnUndoStep)
     for (int i = 0; i < 3; ++i)
         wheelAt (headOf (0), mods::none, pendrel::test::wheelNotch (1));
     waitForTheTree();
-    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return !stage->isWheelGestureOpen(); }, 2000));
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return !stage->isWheelGestureOpen(); }));
 
     wheelAt (headOf (0), mods::alt, pendrel::test::wheelNotch (1));
     waitForTheTree();
@@ -497,8 +497,7 @@ INSTANTIATE_TEST_SUITE_P (
                               [] (auto&, auto& s, auto&)
                               {
                                   s->showLaneMenu (0);
-                                  pendrel::test::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); },
-                                                            2000);
+                                  pendrel::test::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); });
                               }},
                        Closer{"editorCloseEntry", [] (auto&, auto& s, auto&) { s->closeEntry(); }},
                        Closer{"hidden", [] (auto&, auto& s, auto&) { s->setVisible (false); }},

@@ -72,13 +72,13 @@ struct Selector : pendrel::test::PresetUiFixture
     ~Selector() override { pendrel::test::closeAllDialogs(); }
 
     /** Lets any asynchronous change notification arrive. */
-    void settle() { pendrel::test::pumpMessages (30); }
+    void settle() { pendrel::test::pumpPostedMessages(); }
 
     /** Waits for the next change notification. */
     void awaitChange()
     {
         const int seen = changes;
-        EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return changes > seen; }, 2000)) << "no change arrived";
+        EXPECT_TRUE (pendrel::test::pumpUntil ([&] { return changes > seen; })) << "no change arrived";
     }
 };
 } // namespace
@@ -313,7 +313,8 @@ TEST_F (Selector, ShowingTheFolderCreatesItAndRevealsItOnce)
     box.handleChoice (10002);
     std::string logged;
 
-    for (int i = 0; i < 200 && logged.empty(); ++i)
+    // The opener runs as a process of its own, which a busy machine starts late.
+    for (int waitedMs = 0; waitedMs < pendrel::test::eventLimitMs && logged.empty(); waitedMs += 10)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
         logged = PresetTestFolder::contents (log);

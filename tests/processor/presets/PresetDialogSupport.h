@@ -74,7 +74,7 @@ inline void pressAndSettle (juce::Component& window, int keyCode)
 {
     const juce::Component::SafePointer<juce::Component> pressed (&window);
     pressKey (window, juce::KeyPress (keyCode));
-    pumpUntil ([&] { return pressed == nullptr; }, 2000);
+    pumpUntil ([&] { return pressed == nullptr; });
 }
 
 /** Removes every alert window a test left open (its callback sees result 0). */
@@ -83,6 +83,6 @@ inline void closeAllDialogs()
     for (auto* alert : openDialogs())
         alert->exitModalState (0);
 
-    pumpMessages (20);
+    pumpPostedMessages();
 }
 } // namespace pendrel::test

@@ -48,7 +48,7 @@ TEST_F (Dialogs, TheSavePromptShowsItsTextsAndKeepsSixtyFourCharacters)
     const juce::String letter (juce::CharPointer_UTF8 ("\xc3\xa9"));
     // The field's value echoes a change back later: let it arrive before typing.
     nameField()->setText ({}, false);
-    pumpMessages (20);
+    pumpPostedMessages();
     nameField()->grabKeyboardFocus();
     typeText (front(), juce::String::repeatedString (letter, 65));
     EXPECT_EQ (nameField()->getText(), juce::String::repeatedString (letter, 64));
@@ -65,7 +65,7 @@ TEST_F (Dialogs, APastedTabIsRefusedWithItsSentence)
     ASSERT_NE (nameField(), nullptr);
     juce::SystemClipboard::copyTextToClipboard ("a\tb");
     nameField()->setText ({}, false);
-    pumpMessages (20);
+    pumpPostedMessages();
     nameField()->paste();
     ASSERT_EQ (nameField()->getText(), "a\tb");
 
