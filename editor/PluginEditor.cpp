@@ -145,7 +145,8 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     intro.elapsedMs = 0.0f;
     introStep();
 
-    watchdog.isActive = [this] { return isShowing(); };
+    watchdog.isActive = [this] { return isLive(); };
+    tooltips.getWindow().editorSeen = [this] { return isLive(); };
     watchdog.onFrame = [this] (float dtMs) { onWatchdogFrame (dtMs); };
     if (watchdog.nominalFps >= 1)
         watchdog.startTimer (1000 / watchdog.nominalFps);
@@ -426,6 +427,7 @@ void TolvaneDelayAudioProcessorEditor::showControllerSheet()
 
 void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 {
+    seen.forget();
     if (!isVisible())
         (void) closeOpenEntries();
     renderer.apply (*this);
@@ -433,5 +435,6 @@ void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 
 void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged()
 {
+    seen.forget();
     renderer.apply (*this);
 }
