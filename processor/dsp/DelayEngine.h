@@ -89,6 +89,14 @@ private:
     double advanceReads (int channel) noexcept;
     /** Every read of the sample at the positions reached, through the given head. */
     static TapReads gatherReads (const TapState& tap, linereads::ReadHead& head, double modulation) noexcept;
+    /** The reverse grains' reads of the sample, while reverse plays. */
+    static void addGrains (const TapState& tap, linereads::ReadHead& head, double modulation, TapReads& reads) noexcept;
+    /** True where gatherReads() reads one position at full weight with the taps audible. */
+    static bool readsOnePosition (const TapState& tap) noexcept;
+    /** gatherReads() for both channels where readsOnePosition() holds for
+        each: their six cubic reads batched across the two lines. */
+    static void gatherBoth (const TapState& tap0, const TapState& tap1, linereads::ReadHead& head0,
+                            linereads::ReadHead& head1, const double (&modulation)[2], TapReads (&reads)[2]) noexcept;
     /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
     void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
     static void finishTap (TapState& tap) noexcept;

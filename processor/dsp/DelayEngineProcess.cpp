@@ -133,6 +133,13 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
                                r.full);
     }
 
+    addGrains (tap, line, w, r);
+    return r;
+}
+
+PENDREL_IN_LINE void DelayEngine::addGrains (const TapState& tap, linereads::ReadHead& line, double w,
+                                             TapReads& r) noexcept
+{
     if (tap.reverseAmount > reverseActive)
     {
         // Two grains half a cycle apart play each echo period backwards.
@@ -147,7 +154,60 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
         };
         r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
     }
-    return r;
+}
+
+PENDREL_IN_LINE bool DelayEngine::readsOnePosition (const TapState& tap) noexcept
+{
+    return tap.latencyPosition >= 1.0 && tap.timeMode != fadeMode && tap.reverseAmount < linereads::reverseTapsSilent;
+}
+
+PENDREL_IN_LINE void DelayEngine::gatherBoth (const TapState& tap0, const TapState& tap1, linereads::ReadHead& head0,
+                                              linereads::ReadHead& head1, const double (&w)[2],
+                                              TapReads (&r)[2]) noexcept
+{
+#if defined(__SSE2__)
+    // readOnePosition() for both channels, its positions and reads in lanes:
+    // each position as there, then the loop reads and swing taps as one group
+    // of four and the full taps as a pair.
+    const __m128d modulation = _mm_setr_pd (w[0], w[1]);
+    const __m128d delay = _mm_setr_pd (tap0.currentDelay, tap1.currentDelay);
+    const __m128d lowest = _mm_set1_pd (linereads::minimumReadDelay),
+                  highest = _mm_setr_pd (tap0.maxRead, tap1.maxRead);
+    const auto limit = [&] (__m128d x) { return _mm_min_pd (_mm_max_pd (x, lowest), highest); };
+
+    const __m128d loop = limit (
+        _mm_add_pd (_mm_sub_pd (delay, _mm_setr_pd (tap0.loopLatencyCurrent, tap1.loopLatencyCurrent)), modulation));
+    const __m128d shift =
+        _mm_add_pd (_mm_setr_pd (-tap0.loopLatencyCurrent - tap0.outputLatencyCurrent + tap0.offsetCurrent,
+                                 -tap1.loopLatencyCurrent - tap1.outputLatencyCurrent + tap1.offsetCurrent),
+                    modulation);
+    const __m128d swing =
+        limit (_mm_add_pd (_mm_mul_pd (delay, _mm_setr_pd (tap0.swingCurrent, tap1.swingCurrent)), shift));
+    const __m128d full = limit (_mm_add_pd (delay, shift));
+
+    const linereads::HeadPair heads (head0, head1);
+    // The reads add to zero as readOnePosition's accumulation does (a -0 becomes +0).
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 loopsAndSwings = _mm_add_ps (zero, linereads::readCubicFour (heads, {loop, swing}));
+    const __m128 fulls = _mm_add_ps (zero, linereads::readCubicTwo (heads, full));
+
+    // The whole part of the shortest delay is the shortest whole delay.
+    const __m128i nearest = _mm_cvttpd_epi32 (_mm_min_pd (_mm_min_pd (loop, swing), full));
+    head0.nearest = std::min (head0.nearest, _mm_cvtsi128_si32 (nearest));
+    head1.nearest = std::min (head1.nearest, _mm_cvtsi128_si32 (_mm_shuffle_epi32 (nearest, 1)));
+
+    alignas (16) float out[8];
+    _mm_store_ps (out, loopsAndSwings);
+    _mm_store_ps (out + 4, fulls);
+    r[0] = TapReads{out[0], out[2], out[4], 0.0};
+    r[1] = TapReads{out[1], out[3], out[5], 0.0};
+#else
+    r[0] = gatherReads (tap0, head0, w[0]);
+    r[1] = gatherReads (tap1, head1, w[1]);
+    return;
+#endif
+    addGrains (tap0, head0, w[0], r[0]);
+    addGrains (tap1, head1, w[1], r[1]);
 }
 
 PENDREL_IN_LINE void DelayEngine::finishTap (TapState& tap) noexcept
@@ -518,28 +578,53 @@ PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float i
     // equal, the left channel's serve both (the right's follow at the end).
     float loopRead[2], swingRead[2], fullRead[2];
     TapReads reads[2];
+    double w[2];
     for (int c = 0; c < 2; ++c)
     {
-        const double w = wow[c].next();
+        w[c] = wow[c].next();
         if ((c == 0 || !shared) && !block.tapsRest[c])
             advanceTap (taps[c]);
-        const TapState& tap = taps[shared ? 0 : c];
-
-        const int held = j - block.start;
-        linereads::ReadHead head (lines[c], held);
-        reads[c] = gatherReads (tap, head, w);
-        nearestRead = std::min (nearestRead, head.nearest);
-        if (head.nearest < held + 2)
+    }
+    const TapState &tap0 = taps[0], &tap1 = taps[shared ? 0 : 1];
+    const int held = j - block.start;
+    if (readsOnePosition (tap0) && (shared || readsOnePosition (tap1)))
+    {
+        // The reads are pure: where either reaches a sample still held back,
+        // both read again after the writes, the same samples either way.
+        linereads::ReadHead heads[2] = {{lines[0], held}, {lines[1], held}};
+        gatherBoth (tap0, tap1, heads[0], heads[1], w, reads);
+        const int32_t nearest = std::min (heads[0].nearest, heads[1].nearest);
+        nearestRead = std::min (nearestRead, nearest);
+        if (nearest < held + 2)
         {
-            // This read reaches a sample still held back: write those first.
             flushStages (block, j);
-            linereads::ReadHead written (lines[c]);
-            reads[c] = gatherReads (tap, written, w);
+            linereads::ReadHead written[2] = {{lines[0]}, {lines[1]}};
+            gatherBoth (tap0, tap1, written[0], written[1], w, reads);
         }
-        if constexpr (!shared)
+    }
+    else
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const TapState& tap = c == 0 ? tap0 : tap1;
+            linereads::ReadHead head (lines[c], j - block.start);
+            reads[c] = gatherReads (tap, head, w[c]);
+            nearestRead = std::min (nearestRead, head.nearest);
+            if (head.nearest < j - block.start + 2)
+            {
+                // This read reaches a sample still held back: write those first.
+                flushStages (block, j);
+                linereads::ReadHead written (lines[c]);
+                reads[c] = gatherReads (tap, written, w[c]);
+            }
+        }
+    }
+    if constexpr (!shared)
+    {
+        for (int c = 0; c < 2; ++c)
             finishReads (c, reads[c], loopRead[c], swingRead[c], fullRead[c]);
     }
-    if constexpr (shared)
+    else
     {
         finishTap (taps[0]);
         for (int c = 0; c < 2; ++c)

@@ -2,12 +2,21 @@
 
 #include "processor/dsp/DelayLine.h"
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/LaneMath.h"
 #include "processor/dsp/Modes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The batched reads run several times per sample inside the engine's loop.
+#if defined(__GNUC__)
+#define PENDREL_READS_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_READS_IN_LINE inline
 #endif
 
 /** The delay-line reads in a form the engine's per-sample loop inlines; the
@@ -162,6 +171,103 @@ inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& 
     readB = readCubicWithin (line, delayB);
 #endif
 }
+
+#if defined(__SSE2__)
+/** The four-point sum of readCubicWithin() in every lane at once, from each
+    lane's fraction and its samples i + 2, i + 1, i and i - 1 ago: per lane the
+    same operations in the same order, so the same bits. */
+template <typename D>
+PENDREL_READS_IN_LINE D cubicLanes (D f, D e, D d, D b, D a) noexcept
+{
+    using lanes::splat;
+    const D one = splat<D> (1.0), two = splat<D> (2.0), sixth = splat<D> (1.0 / 6.0);
+    // readCubicWithin's f + 0 and f * 1 are f itself (the fraction is never
+    // -0), and its -f + 2 is 2 - f.
+    const D fm1 = f - one, fp1 = f + one;
+    const D outer = f * fm1, inner = fp1 * (f - two);
+    const D we = outer * (fp1 * sixth), wd = inner * (f * splat<D> (-0.5));
+    const D wb = inner * (fm1 * splat<D> (0.5)), wa = outer * ((two - f) * sixth);
+    return (e * we + b * wb) + (d * wd + a * wa);
+}
+
+/** Two heads of one line size seen by the batched reads: lane k of a group
+    reads head k % 2. */
+struct HeadPair
+{
+    const float* samples[2];
+    __m128i oldestBase; ///< each lane's write index less 2
+    __m128i maskLanes;
+    __m128i lastWhole; ///< the last index from which four samples lie side by side
+    int32_t mask;
+
+    HeadPair (const ReadHead& a, const ReadHead& b) noexcept
+        : samples{a.samples, b.samples}
+        , oldestBase (_mm_setr_epi32 (a.writeIndex - 2, b.writeIndex - 2, a.writeIndex - 2, b.writeIndex - 2))
+        , maskLanes (_mm_set1_epi32 (a.mask))
+        , lastWhole (_mm_set1_epi32 (a.size - 4))
+        , mask (a.mask)
+    {
+    }
+
+    /** Each of the first n lanes' four samples, oldest first, for the whole
+        delays i; where they straddle the end of the line, gathered one by one. */
+    template <size_t n>
+    PENDREL_READS_IN_LINE void load (__m128i i, __m128 (&four)[n]) const noexcept
+    {
+        const __m128i oldest = _mm_and_si128 (_mm_sub_epi32 (oldestBase, i), maskLanes);
+        alignas (16) int32_t at[4];
+        _mm_store_si128 ((__m128i*) at, oldest);
+        const int straddling = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (oldest, lastWhole)));
+        if ((straddling & ((1 << n) - 1)) == 0)
+        {
+            for (size_t k = 0; k < n; ++k)
+                four[k] = _mm_loadu_ps (samples[k & 1] + at[k]);
+            return;
+        }
+        for (size_t k = 0; k < n; ++k)
+        {
+            float gathered[4];
+            for (int32_t m = 0; m < 4; ++m)
+                gathered[m] = samples[k & 1][(at[k] + m) & mask];
+            four[k] = _mm_loadu_ps (gathered);
+        }
+    }
+};
+
+/** readCubicWithin() at four delays already limited to 3 .. size - 6, lanes
+    0 and 2 on the pair's first head, 1 and 3 on its second. */
+PENDREL_READS_IN_LINE __m128 readCubicFour (const HeadPair& heads, lanes::Quad delay) noexcept
+{
+    using lanes::Quad;
+    const __m128i whole = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (delay.lo), _mm_cvttpd_epi32 (delay.hi));
+    const Quad f = delay - Quad{_mm_cvtepi32_pd (whole), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (whole, whole))};
+
+    __m128 s[4];
+    heads.load<4> (whole, s);
+    // Lane by lane: e, d, b and a are the samples i + 2, i + 1, i and i - 1 ago.
+    const __m128 ed01 = _mm_unpacklo_ps (s[0], s[1]), ed23 = _mm_unpacklo_ps (s[2], s[3]);
+    const __m128 ba01 = _mm_unpackhi_ps (s[0], s[1]), ba23 = _mm_unpackhi_ps (s[2], s[3]);
+    const Quad e{_mm_cvtps_pd (ed01), _mm_cvtps_pd (ed23)};
+    const Quad d{_mm_cvtps_pd (_mm_movehl_ps (ed01, ed01)), _mm_cvtps_pd (_mm_movehl_ps (ed23, ed23))};
+    const Quad b{_mm_cvtps_pd (ba01), _mm_cvtps_pd (ba23)};
+    const Quad a{_mm_cvtps_pd (_mm_movehl_ps (ba01, ba01)), _mm_cvtps_pd (_mm_movehl_ps (ba23, ba23))};
+    return lanes::narrow (cubicLanes (f, e, d, b, a));
+}
+
+/** readCubicWithin() at two delays, lane 0 on the pair's first head and lane 1
+    on its second; the reads in the two low lanes. */
+PENDREL_READS_IN_LINE __m128 readCubicTwo (const HeadPair& heads, __m128d delay) noexcept
+{
+    const __m128i whole = _mm_cvttpd_epi32 (delay);
+    const __m128d f = _mm_sub_pd (delay, _mm_cvtepi32_pd (whole));
+
+    __m128 s[2];
+    heads.load<2> (whole, s);
+    const __m128 ed = _mm_unpacklo_ps (s[0], s[1]), ba = _mm_unpackhi_ps (s[0], s[1]);
+    return _mm_cvtpd_ps (cubicLanes (f, _mm_cvtps_pd (ed), _mm_cvtps_pd (_mm_movehl_ps (ed, ed)), _mm_cvtps_pd (ba),
+                                     _mm_cvtps_pd (_mm_movehl_ps (ba, ba))));
+}
+#endif
 
 inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 {
