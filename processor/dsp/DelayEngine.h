@@ -93,10 +93,15 @@ private:
     static void addGrains (const TapState& tap, linereads::ReadHead& head, double modulation, TapReads& reads) noexcept;
     /** True where gatherReads() reads one position at full weight with the taps audible. */
     static bool readsOnePosition (const TapState& tap) noexcept;
-    /** gatherReads() for both channels where readsOnePosition() holds for
-        each: their six cubic reads batched across the two lines. */
-    static void gatherBoth (const TapState& tap0, const TapState& tap1, linereads::ReadHead& head0,
-                            linereads::ReadHead& head1, const double (&modulation)[2], TapReads (&reads)[2]) noexcept;
+    /** True where gatherBoth() serves the two channels: one tap state for
+        both, or one read position each. */
+    static bool readBothAtOnce (const TapState& tap0, const TapState& tap1) noexcept;
+    /** gatherReads() for both channels at once where readBothAtOnce() holds:
+        every cubic read of the sample batched across the two lines, seen from
+        ahead samples past start, held of them still to be written. Returns the
+        shortest whole delay read. */
+    int32_t gatherBoth (const TapState& tap0, const TapState& tap1, const linereads::HeadPair& start, int32_t ahead,
+                        int32_t held, const double (&modulation)[2], TapReads (&reads)[2]) noexcept;
     /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
     void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
     static void finishTap (TapState& tap) noexcept;
@@ -144,6 +149,7 @@ private:
         bool sharedTaps = false;                                   ///< both channels' read positions are the same
         bool tapsRest[2] = {false, false}; ///< a channel's read positions take no step in this sub-block
         bool pingPongRests = false;        ///< the ping-pong amount stays where it is in this sub-block
+        linereads::HeadPair heads;         ///< the two lines as they stand at the sub-block's start
     };
 
     /** The states of one channel's stages that a reset of the loop keeps. */

@@ -161,53 +161,142 @@ PENDREL_IN_LINE bool DelayEngine::readsOnePosition (const TapState& tap) noexcep
     return tap.latencyPosition >= 1.0 && tap.timeMode != fadeMode && tap.reverseAmount < linereads::reverseTapsSilent;
 }
 
-PENDREL_IN_LINE void DelayEngine::gatherBoth (const TapState& tap0, const TapState& tap1, linereads::ReadHead& head0,
-                                              linereads::ReadHead& head1, const double (&w)[2],
-                                              TapReads (&r)[2]) noexcept
-{
 #if defined(__SSE2__)
-    // readOnePosition() for both channels, its positions and reads in lanes:
-    // each position as there, then the loop reads and swing taps as one group
-    // of four and the full taps as a pair.
-    const __m128d modulation = _mm_setr_pd (w[0], w[1]);
-    const __m128d delay = _mm_setr_pd (tap0.currentDelay, tap1.currentDelay);
-    const __m128d lowest = _mm_set1_pd (linereads::minimumReadDelay),
-                  highest = _mm_setr_pd (tap0.maxRead, tap1.maxRead);
+namespace
+{
+/** The lanes of both channels' reads, built up as readOnePosition() adds them. */
+struct BothReads
+{
+    __m128 loopsAndSwings; ///< both loop reads, then both swing taps
+    __m128 fulls;          ///< both full taps in the low lanes
+    __m128d nearest;       ///< each channel's shortest delay read so far
+};
+
+/** What one read position of each channel adds, lane c for channel c, the
+    operations of readOnePosition() in its order: the loop reads and swing taps
+    as one group of four, the full taps as a pair. */
+template <bool weighted>
+PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128d delay, __m128d swing, __m128d loopLatency,
+                               __m128d outputLatency, __m128d offset, __m128d highest, __m128d modulation, double gain,
+                               bool audibleTaps, BothReads& r) noexcept
+{
+    const __m128d lowest = _mm_set1_pd (linereads::minimumReadDelay);
     const auto limit = [&] (__m128d x) { return _mm_min_pd (_mm_max_pd (x, lowest), highest); };
+    const auto weigh = [gain] (__m128 reads)
+    {
+        // Unweighted, the gain is 1: a float times 1 and back is the float itself.
+        if constexpr (!weighted)
+            return reads;
+        const __m128d g = _mm_set1_pd (gain);
+        return _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (g, _mm_cvtps_pd (reads))),
+                              _mm_cvtpd_ps (_mm_mul_pd (g, _mm_cvtps_pd (_mm_movehl_ps (reads, reads)))));
+    };
 
-    const __m128d loop = limit (
-        _mm_add_pd (_mm_sub_pd (delay, _mm_setr_pd (tap0.loopLatencyCurrent, tap1.loopLatencyCurrent)), modulation));
-    const __m128d shift =
-        _mm_add_pd (_mm_setr_pd (-tap0.loopLatencyCurrent - tap0.outputLatencyCurrent + tap0.offsetCurrent,
-                                 -tap1.loopLatencyCurrent - tap1.outputLatencyCurrent + tap1.offsetCurrent),
-                    modulation);
-    const __m128d swing =
-        limit (_mm_add_pd (_mm_mul_pd (delay, _mm_setr_pd (tap0.swingCurrent, tap1.swingCurrent)), shift));
+    const __m128d loop = limit (_mm_add_pd (_mm_sub_pd (delay, loopLatency), modulation));
+    if (!audibleTaps)
+    {
+        r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicTwo (heads, loop)));
+        r.nearest = _mm_min_pd (r.nearest, loop);
+        return;
+    }
+    const __m128d minusLatency = _mm_xor_pd (loopLatency, _mm_set1_pd (-0.0));
+    const __m128d shift = _mm_add_pd (_mm_add_pd (_mm_sub_pd (minusLatency, outputLatency), offset), modulation);
+    const __m128d swung = limit (_mm_add_pd (_mm_mul_pd (delay, swing), shift));
     const __m128d full = limit (_mm_add_pd (delay, shift));
+    r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicFour (heads, {loop, swung})));
+    r.fulls = _mm_add_ps (r.fulls, weigh (linereads::readCubicTwo (heads, full)));
+    r.nearest = _mm_min_pd (r.nearest, _mm_min_pd (_mm_min_pd (loop, swung), full));
+}
 
-    const linereads::HeadPair heads (head0, head1);
-    // The reads add to zero as readOnePosition's accumulation does (a -0 becomes +0).
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 loopsAndSwings = _mm_add_ps (zero, linereads::readCubicFour (heads, {loop, swing}));
-    const __m128 fulls = _mm_add_ps (zero, linereads::readCubicTwo (heads, full));
+/** readVoices() of one tap state for both channels, out of line: the voices
+    of a time change and the latency crossfade come and go. */
+void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, double loopLatency, double outputLatency,
+                     __m128d modulation, double gain, BothReads& r) noexcept
+{
+    const bool audible = tap.reverseAmount < linereads::reverseTapsSilent;
+    const auto at = [&] (double delay, double swing, double weight)
+    {
+        readBoth<true> (heads, _mm_set1_pd (delay), _mm_set1_pd (swing), _mm_set1_pd (loopLatency),
+                        _mm_set1_pd (outputLatency), _mm_set1_pd (tap.offsetCurrent), _mm_set1_pd (tap.maxRead),
+                        modulation, weight, audible, r);
+    };
+    if (tap.timeMode != fadeMode)
+    {
+        at (tap.currentDelay, tap.swingCurrent, gain);
+        return;
+    }
+    for (int v = 0; v < tap.voiceCount; ++v)
+    {
+        const ReadVoice& voice = tap.voices[v];
+        if (!(voice.fade > 0.0 || voice.step > 0.0))
+            continue;
+        at (voice.delay, voice.swing,
+            gain * (voice.fade >= 1.0 ? 1.0 : dspmath::sinQuarter (voice.fade * dspmath::halfPi)));
+    }
+}
+} // namespace
+#endif
 
-    // The whole part of the shortest delay is the shortest whole delay.
-    const __m128i nearest = _mm_cvttpd_epi32 (_mm_min_pd (_mm_min_pd (loop, swing), full));
-    head0.nearest = std::min (head0.nearest, _mm_cvtsi128_si32 (nearest));
-    head1.nearest = std::min (head1.nearest, _mm_cvtsi128_si32 (_mm_shuffle_epi32 (nearest, 1)));
+PENDREL_IN_LINE bool DelayEngine::readBothAtOnce (const TapState& tap0, const TapState& tap1) noexcept
+{
+    return linereads::batchedReads && (&tap0 == &tap1 || (readsOnePosition (tap0) && readsOnePosition (tap1)));
+}
+
+PENDREL_IN_LINE int32_t DelayEngine::gatherBoth (const TapState& tap0, const TapState& tap1,
+                                                 const linereads::HeadPair& start, int32_t ahead, int32_t held,
+                                                 const double (&w)[2], TapReads (&reads)[2]) noexcept
+{
+    int32_t nearest = std::numeric_limits<int32_t>::max();
+#if defined(__SSE2__)
+    const linereads::HeadPair heads = start.ahead (ahead);
+    const __m128d modulation = _mm_loadu_pd (w);
+    BothReads r{_mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_pd (std::numeric_limits<double>::max())};
+    if (&tap0 != &tap1 || (tap0.latencyPosition >= 1.0 && tap0.timeMode != fadeMode))
+    {
+        // One read position each at full weight, the common case, in line.
+        const auto lanes = [&] (double TapState::*field) { return _mm_setr_pd (tap0.*field, tap1.*field); };
+        readBoth<false> (heads, lanes (&TapState::currentDelay), lanes (&TapState::swingCurrent),
+                         lanes (&TapState::loopLatencyCurrent), lanes (&TapState::outputLatencyCurrent),
+                         lanes (&TapState::offsetCurrent), lanes (&TapState::maxRead), modulation, 1.0,
+                         tap0.reverseAmount < linereads::reverseTapsSilent, r);
+    }
+    else if (tap0.latencyPosition < 1.0)
+    {
+        const double angle = tap0.latencyPosition * dspmath::halfPi;
+        readVoicesBoth (tap0, heads, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation,
+                        dspmath::sinQuarter (angle), r);
+        readVoicesBoth (tap0, heads, tap0.loopLatencyPrevious, tap0.outputLatencyPrevious, modulation,
+                        dspmath::cosQuarter (angle), r);
+    }
+    else
+    {
+        readVoicesBoth (tap0, heads, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation, 1.0, r);
+    }
 
     alignas (16) float out[8];
-    _mm_store_ps (out, loopsAndSwings);
-    _mm_store_ps (out + 4, fulls);
-    r[0] = TapReads{out[0], out[2], out[4], 0.0};
-    r[1] = TapReads{out[1], out[3], out[5], 0.0};
+    _mm_store_ps (out, r.loopsAndSwings);
+    _mm_store_ps (out + 4, r.fulls);
+    reads[0] = TapReads{out[0], out[2], out[4], 0.0};
+    reads[1] = TapReads{out[1], out[3], out[5], 0.0};
+
+    // The whole part of the shortest delay is the shortest whole delay (no
+    // position read leaves the nearest at its start).
+    const __m128d shortest = _mm_min_sd (r.nearest, _mm_unpackhi_pd (r.nearest, r.nearest));
+    if (_mm_comilt_sd (shortest, _mm_set1_pd (2147483647.0)))
+        nearest = _mm_cvttsd_si32 (shortest);
 #else
-    r[0] = gatherReads (tap0, head0, w[0]);
-    r[1] = gatherReads (tap1, head1, w[1]);
-    return;
+    (void) start, (void) ahead, (void) w, (void) reads;
 #endif
-    addGrains (tap0, head0, w[0], r[0]);
-    addGrains (tap1, head1, w[1], r[1]);
+    if (tap0.reverseAmount > reverseActive || tap1.reverseAmount > reverseActive)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            linereads::ReadHead head (lines[c], held);
+            addGrains (c == 0 ? tap0 : tap1, head, w[c], reads[c]);
+            nearest = std::min (nearest, head.nearest);
+        }
+    }
+    return nearest;
 }
 
 PENDREL_IN_LINE void DelayEngine::finishTap (TapState& tap) noexcept
@@ -586,20 +675,16 @@ PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float i
             advanceTap (taps[c]);
     }
     const TapState &tap0 = taps[0], &tap1 = taps[shared ? 0 : 1];
-    const int held = j - block.start;
-    if (readsOnePosition (tap0) && (shared || readsOnePosition (tap1)))
+    if (readBothAtOnce (tap0, tap1))
     {
-        // The reads are pure: where either reaches a sample still held back,
-        // both read again after the writes, the same samples either way.
-        linereads::ReadHead heads[2] = {{lines[0], held}, {lines[1], held}};
-        gatherBoth (tap0, tap1, heads[0], heads[1], w, reads);
-        const int32_t nearest = std::min (heads[0].nearest, heads[1].nearest);
+        // The reads are pure: where any reaches a sample still held back, all
+        // read again after the writes, the same samples either way.
+        const int32_t nearest = gatherBoth (tap0, tap1, block.heads, j, j - block.start, w, reads);
         nearestRead = std::min (nearestRead, nearest);
-        if (nearest < held + 2)
+        if (nearest < j - block.start + 2)
         {
             flushStages (block, j);
-            linereads::ReadHead written[2] = {{lines[0]}, {lines[1]}};
-            gatherBoth (tap0, tap1, written[0], written[1], w, reads);
+            gatherBoth (tap0, tap1, block.heads, j, 0, w, reads);
         }
     }
     else
@@ -1056,6 +1141,8 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         block.pingPongRests = std::memcmp (&pingPongAmount, &steps.pingPongTarget, sizeof (float)) == 0;
         for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
             block.tapsRest[c] = tapRests (taps[c]);
+        if (staged)
+            block.heads = linereads::HeadPair (lines[0], lines[1]);
         const auto loop = [&] (auto smoothing)
         {
             for (int j = 0; j < n; ++j)

@@ -173,6 +173,9 @@ inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& 
 }
 
 #if defined(__SSE2__)
+/** Whether HeadPair and the reads of several lanes at once are built. */
+constexpr bool batchedReads = true;
+
 /** The four-point sum of readCubicWithin() in every lane at once, from each
     lane's fraction and its samples i + 2, i + 1, i and i - 1 ago: per lane the
     same operations in the same order, so the same bits. */
@@ -194,11 +197,13 @@ PENDREL_READS_IN_LINE D cubicLanes (D f, D e, D d, D b, D a) noexcept
     reads head k % 2. */
 struct HeadPair
 {
-    const float* samples[2];
-    __m128i oldestBase; ///< each lane's write index less 2
+    const float* samples[2] = {nullptr, nullptr};
+    __m128i oldestBase; ///< each lane's write index less 2 (the mask makes it wrap)
     __m128i maskLanes;
     __m128i lastWhole; ///< the last index from which four samples lie side by side
-    int32_t mask;
+    int32_t mask = 0;
+
+    HeadPair() = default;
 
     HeadPair (const ReadHead& a, const ReadHead& b) noexcept
         : samples{a.samples, b.samples}
@@ -207,6 +212,20 @@ struct HeadPair
         , lastWhole (_mm_set1_epi32 (a.size - 4))
         , mask (a.mask)
     {
+    }
+
+    /** Two lines of one size as ReadHead sees them from the given write index ahead. */
+    HeadPair (const DelayLine& a, const DelayLine& b, int32_t ahead = 0) noexcept
+        : HeadPair (ReadHead (a, ahead), ReadHead (b, ahead))
+    {
+    }
+
+    /** The same heads seen from n more samples ahead. */
+    HeadPair ahead (int32_t n) const noexcept
+    {
+        HeadPair moved = *this;
+        moved.oldestBase = _mm_add_epi32 (oldestBase, _mm_set1_epi32 (n));
+        return moved;
     }
 
     /** Each of the first n lanes' four samples, oldest first, for the whole
@@ -267,6 +286,16 @@ PENDREL_READS_IN_LINE __m128 readCubicTwo (const HeadPair& heads, __m128d delay)
     return _mm_cvtpd_ps (cubicLanes (f, _mm_cvtps_pd (ed), _mm_cvtps_pd (_mm_movehl_ps (ed, ed)), _mm_cvtps_pd (ba),
                                      _mm_cvtps_pd (_mm_movehl_ps (ba, ba))));
 }
+#else
+constexpr bool batchedReads = false;
+
+/** Without SSE2 the batched reads are not built; the engine reads one by one. */
+struct HeadPair
+{
+    HeadPair() = default;
+    HeadPair (const DelayLine&, const DelayLine&, int32_t = 0) noexcept {}
+    HeadPair ahead (int32_t) const noexcept { return *this; }
+};
 #endif
 
 inline float readCubicWithin (const DelayLine& line, double delay) noexcept
