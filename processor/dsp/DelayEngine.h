@@ -152,6 +152,29 @@ private:
         linereads::HeadPair heads;         ///< the two lines as they stand at the sub-block's start
     };
 
+    /** One sub-block of the engine between the phases of its processing. */
+    struct SubBlock
+    {
+        LoopBlock block;
+        OutputControls controls[subBlockLength]; ///< one set for the whole sub-block while resting
+        int n = 0;
+        bool staged = false;  ///< the loop's stages run over the sub-block
+        bool resting = false; ///< every smoothed value rests
+    };
+
+    /** The per-call steps, and a ping-pong amount that snaps when it should. */
+    SampleSteps beginCall (bool pingPong) noexcept;
+    /** True when the loop and the output stage may run in sub-blocks in this call. */
+    bool runsSubBlocks() const noexcept;
+    /** Each sample's reads and controls of one sub-block; the stages of a
+        staged sub-block wait for finishLoop(). */
+    void loopSubBlock (SubBlock& s, const float* inL, const float* inR, int n, const SampleSteps& steps) noexcept;
+    template <bool smoothing>
+    void loopSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+    /** The loop's stages and writes of the sub-block's held samples. */
+    void finishLoop (SubBlock& s) noexcept;
+    void outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept;
+
     /** The states of one channel's stages that a reset of the loop keeps. */
     struct StageSnapshot
     {

@@ -13,8 +13,10 @@
 // they belong in line in each.
 #if defined(__GNUC__)
 #define PENDREL_IN_LINE __attribute__ ((always_inline)) inline
+#define PENDREL_LAMBDA_IN_LINE __attribute__ ((always_inline))
 #else
 #define PENDREL_IN_LINE inline
+#define PENDREL_LAMBDA_IN_LINE
 #endif
 
 namespace
@@ -1086,6 +1088,109 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
     block.start = end;
 }
 
+DelayEngine::SampleSteps DelayEngine::beginCall (bool pingPong) noexcept
+{
+    SampleSteps steps;
+    steps.character = (float) (1.0 / (0.03 * sr));
+    steps.pingPong = (float) (1.0 / (0.02 * sr));
+    steps.pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
+    steps.crossFullTaps = pingPong && !revisionAtLeast1;
+    if (snapPingPong)
+    {
+        pingPongAmount = steps.pingPongTarget;
+        snapPingPong = false;
+    }
+    return steps;
+}
+
+bool DelayEngine::runsSubBlocks() const noexcept
+{
+    return prepared && !perSampleReference && outputDiffusers[0].canProcessBlock (subBlockLength) &&
+           outputDiffusers[1].canProcessBlock (subBlockLength);
+}
+
+void DelayEngine::loopSubBlock (SubBlock& s, const float* l, const float* r, int n, const SampleSteps& steps) noexcept
+{
+    // Where the last sub-block read back fewer samples than one holds, the
+    // next would have to write sample by sample anyway (the shortest times,
+    // the start of each reverse grain): it runs so.
+    LoopBlock& block = s.block;
+    const bool staged = nearestRead >= subBlockLength + 2;
+    s.n = n;
+    s.staged = staged;
+    nearestRead = std::numeric_limits<int32_t>::max();
+    block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
+    // At its target the ramp returns the amount itself (the same bits).
+    block.pingPongRests = std::memcmp (&pingPongAmount, &steps.pingPongTarget, sizeof (float)) == 0;
+    for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
+        block.tapsRest[c] = tapRests (taps[c]);
+    if (staged)
+        block.heads = linereads::HeadPair (lines[0], lines[1]);
+    s.resting = smoothersRest();
+    if (s.resting)
+    {
+        // Every smoothed value rests: nothing to move, one set of output controls.
+        if (staged)
+            storeControls (block, 0, n);
+        loopSamples<false> (s, l, r, steps);
+        s.controls[0] = outputControls();
+    }
+    else
+    {
+        loopSamples<true> (s, l, r, steps);
+    }
+}
+
+template <bool smoothing>
+void DelayEngine::loopSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
+{
+    LoopBlock& block = s.block;
+    const int n = s.n;
+    if (!s.staged)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            float sample[2];
+            loopSample<smoothing, true> (l[j], r[j], steps, sample);
+            block.out[0][j] = sample[0];
+            block.out[1][j] = sample[1];
+            if constexpr (smoothing)
+                s.controls[j] = outputControls();
+        }
+        return;
+    }
+    const auto run = [&] (auto shared) PENDREL_LAMBDA_IN_LINE
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            stagedSample<smoothing, shared> (block, j, l[j], r[j], steps);
+            if constexpr (smoothing)
+                s.controls[j] = outputControls();
+        }
+    };
+    if (block.sharedTaps)
+        run (std::true_type());
+    else
+        run (std::false_type());
+}
+
+void DelayEngine::finishLoop (SubBlock& s) noexcept
+{
+    if (!s.staged)
+        return;
+    flushStages (s.block, s.n);
+    if (s.block.sharedTaps)
+        taps[1] = taps[0];
+}
+
+void DelayEngine::outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept
+{
+    if (s.resting)
+        outputBlock<true> (s.block.out, s.controls, outL, outR, s.n);
+    else
+        outputBlock<false> (s.block.out, s.controls, outL, outR, s.n);
+}
+
 void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
                            bool pingPong) noexcept
 {
@@ -1099,20 +1204,8 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         return;
     }
 
-    SampleSteps steps;
-    steps.character = (float) (1.0 / (0.03 * sr));
-    steps.pingPong = (float) (1.0 / (0.02 * sr));
-    steps.pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
-    steps.crossFullTaps = pingPong && !revisionAtLeast1;
-    if (snapPingPong)
-    {
-        pingPongAmount = steps.pingPongTarget;
-        snapPingPong = false;
-    }
-
-    const bool subBlocks = !perSampleReference && outputDiffusers[0].canProcessBlock (subBlockLength) &&
-                           outputDiffusers[1].canProcessBlock (subBlockLength);
-    if (!subBlocks)
+    const SampleSteps steps = beginCall (pingPong);
+    if (!runsSubBlocks())
     {
         for (int i = 0; i < count; ++i)
         {
@@ -1125,66 +1218,9 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
 
     for (int start = 0; start < count; start += subBlockLength)
     {
-        const int n = std::min (subBlockLength, count - start);
-        const float* l = inL + start;
-        const float* r = inR + start;
-
-        // Where the last sub-block read back fewer samples than one holds, the
-        // next would have to write sample by sample anyway (the shortest
-        // times, the start of each reverse grain): it runs so.
-        const bool staged = nearestRead >= subBlockLength + 2;
-        nearestRead = std::numeric_limits<int32_t>::max();
-        OutputControls controls[subBlockLength];
-        LoopBlock block;
-        block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
-        // At its target the ramp returns the amount itself (the same bits).
-        block.pingPongRests = std::memcmp (&pingPongAmount, &steps.pingPongTarget, sizeof (float)) == 0;
-        for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
-            block.tapsRest[c] = tapRests (taps[c]);
-        if (staged)
-            block.heads = linereads::HeadPair (lines[0], lines[1]);
-        const auto loop = [&] (auto smoothing)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                if (staged)
-                {
-                    if (block.sharedTaps)
-                        stagedSample<smoothing, true> (block, j, l[j], r[j], steps);
-                    else
-                        stagedSample<smoothing, false> (block, j, l[j], r[j], steps);
-                }
-                else
-                {
-                    float sample[2];
-                    loopSample<smoothing, true> (l[j], r[j], steps, sample);
-                    block.out[0][j] = sample[0];
-                    block.out[1][j] = sample[1];
-                }
-                if constexpr (smoothing)
-                    controls[j] = outputControls();
-            }
-            if (staged)
-            {
-                flushStages (block, n);
-                if (block.sharedTaps)
-                    taps[1] = taps[0];
-            }
-        };
-
-        if (smoothersRest())
-        {
-            // Every smoothed value rests: nothing to move, one set of output controls.
-            if (staged)
-                storeControls (block, 0, n);
-            loop (std::false_type());
-            controls[0] = outputControls();
-            outputBlock<true> (block.out, controls, outL + start, outR + start, n);
-        }
-        else
-        {
-            loop (std::true_type());
-            outputBlock<false> (block.out, controls, outL + start, outR + start, n);
-        }
+        SubBlock s;
+        loopSubBlock (s, inL + start, inR + start, std::min (subBlockLength, count - start), steps);
+        finishLoop (s);
+        outputSubBlock (s, outL + start, outR + start);
     }
 }
