@@ -53,6 +53,12 @@ public:
     /** The output level follower (attack 0.4, release 0.008 per sample). */
     float getLevelFollower() const noexcept { return follower; }
 
+    /** process() for two engines over the same count, each on its own input:
+        the same output bit for bit, with the stages the two share run side by
+        side as four lanes, engine a's channels then engine b's. */
+    static void processBoth (DelayEngine& a, DelayEngine& b, const float* const (&in)[4], float* const (&out)[4],
+                             int count, bool pingPong) noexcept;
+
     /** True while the engine runs its short-delay mode. */
     bool isShortMode() const noexcept { return shortMode; }
 
@@ -62,6 +68,9 @@ public:
 
 private:
     using Smoothed = dspmath::SmoothedFloat;
+
+    static constexpr float followerAttack = 0.4f;
+    static constexpr float followerRelease = 0.008f;
 
     struct Latencies
     {
@@ -174,6 +183,10 @@ private:
     /** The loop's stages and writes of the sub-block's held samples. */
     void finishLoop (SubBlock& s) noexcept;
     void outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept;
+    /** outputSubBlock() of two engines' sub-blocks of one length as four lanes. */
+    template <bool constantA, bool constantB>
+    static void outputPair (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                            float* const (&out)[4]) noexcept;
 
     /** The states of one channel's stages that a reset of the loop keeps. */
     struct StageSnapshot

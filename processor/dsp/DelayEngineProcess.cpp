@@ -29,8 +29,6 @@ constexpr float driveActive = 1e-4f;
 constexpr float pitchAudible = 0.001f;
 constexpr float limiterKnee = 0.8f;
 constexpr float limiterRange = 0.19999998807907104f; // the float just below 0.2: the loop stays below 1
-constexpr float followerAttack = 0.4f;
-constexpr float followerRelease = 0.008f;
 
 /** Far beyond any real material (+80 dBFS), low enough that no state can overflow. */
 constexpr float loopInputLimit = 1e4f;

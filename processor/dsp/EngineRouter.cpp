@@ -231,8 +231,7 @@ void EngineRouter::routeChunk (const float* left, const float* right, int count)
                 side[i] = (left[i] - right[i]) * 0.5f;
             }
 
-            engineA.process (mid, mid, aL, aR, count, false);
-            engineB.process (side, side, bL, bR, count, false);
+            DelayEngine::processBoth (engineA, engineB, {mid, mid, side, side}, {aL, aR, bL, bR}, count, false);
 
             for (int i = 0; i < count; ++i)
             {
@@ -248,8 +247,7 @@ void EngineRouter::routeChunk (const float* left, const float* right, int count)
         case modeDual:
         case modePingPong:
         default:
-            engineA.process (left, right, aL, aR, count, pingPong);
-            engineB.process (left, right, bL, bR, count, pingPong);
+            DelayEngine::processBoth (engineA, engineB, {left, right, left, right}, {aL, aR, bL, bR}, count, pingPong);
             break;
     }
 
