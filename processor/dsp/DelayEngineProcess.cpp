@@ -176,9 +176,9 @@ struct BothReads
     operations of readOnePosition() in its order: the loop reads and swing taps
     as one group of four, the full taps as a pair. */
 template <bool weighted>
-PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128d delay, __m128d swing, __m128d loopLatency,
-                               __m128d outputLatency, __m128d offset, __m128d highest, __m128d modulation, double gain,
-                               bool audibleTaps, BothReads& r) noexcept
+PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128i base, __m128d delay, __m128d swing,
+                               __m128d loopLatency, __m128d outputLatency, __m128d offset, __m128d highest,
+                               __m128d modulation, double gain, bool audibleTaps, BothReads& r) noexcept
 {
     const __m128d lowest = _mm_set1_pd (linereads::minimumReadDelay);
     const auto limit = [&] (__m128d x) { return _mm_min_pd (_mm_max_pd (x, lowest), highest); };
@@ -195,7 +195,7 @@ PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128d delay, 
     const __m128d loop = limit (_mm_add_pd (_mm_sub_pd (delay, loopLatency), modulation));
     if (!audibleTaps)
     {
-        r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicTwo (heads, loop)));
+        r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicTwo (heads, base, loop)));
         r.nearest = _mm_min_pd (r.nearest, loop);
         return;
     }
@@ -203,20 +203,20 @@ PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128d delay, 
     const __m128d shift = _mm_add_pd (_mm_add_pd (_mm_sub_pd (minusLatency, outputLatency), offset), modulation);
     const __m128d swung = limit (_mm_add_pd (_mm_mul_pd (delay, swing), shift));
     const __m128d full = limit (_mm_add_pd (delay, shift));
-    r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicFour (heads, {loop, swung})));
-    r.fulls = _mm_add_ps (r.fulls, weigh (linereads::readCubicTwo (heads, full)));
+    r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicFour (heads, base, {loop, swung})));
+    r.fulls = _mm_add_ps (r.fulls, weigh (linereads::readCubicTwo (heads, base, full)));
     r.nearest = _mm_min_pd (r.nearest, _mm_min_pd (_mm_min_pd (loop, swung), full));
 }
 
 /** readVoices() of one tap state for both channels, out of line: the voices
     of a time change and the latency crossfade come and go. */
-void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, double loopLatency, double outputLatency,
-                     __m128d modulation, double gain, BothReads& r) noexcept
+void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, __m128i base, double loopLatency,
+                     double outputLatency, __m128d modulation, double gain, BothReads& r) noexcept
 {
     const bool audible = tap.reverseAmount < linereads::reverseTapsSilent;
     const auto at = [&] (double delay, double swing, double weight)
     {
-        readBoth<true> (heads, _mm_set1_pd (delay), _mm_set1_pd (swing), _mm_set1_pd (loopLatency),
+        readBoth<true> (heads, base, _mm_set1_pd (delay), _mm_set1_pd (swing), _mm_set1_pd (loopLatency),
                         _mm_set1_pd (outputLatency), _mm_set1_pd (tap.offsetCurrent), _mm_set1_pd (tap.maxRead),
                         modulation, weight, audible, r);
     };
@@ -248,14 +248,15 @@ PENDREL_IN_LINE int32_t DelayEngine::gatherBoth (const TapState& tap0, const Tap
 {
     int32_t nearest = std::numeric_limits<int32_t>::max();
 #if defined(__SSE2__)
-    const linereads::HeadPair heads = start.ahead (ahead);
+    const linereads::HeadPair& heads = start;
+    const __m128i base = start.baseAhead (ahead);
     const __m128d modulation = _mm_loadu_pd (w);
     BothReads r{_mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_pd (std::numeric_limits<double>::max())};
     if (&tap0 != &tap1 || (tap0.latencyPosition >= 1.0 && tap0.timeMode != fadeMode))
     {
         // One read position each at full weight, the common case, in line.
         const auto lanes = [&] (double TapState::*field) { return _mm_setr_pd (tap0.*field, tap1.*field); };
-        readBoth<false> (heads, lanes (&TapState::currentDelay), lanes (&TapState::swingCurrent),
+        readBoth<false> (heads, base, lanes (&TapState::currentDelay), lanes (&TapState::swingCurrent),
                          lanes (&TapState::loopLatencyCurrent), lanes (&TapState::outputLatencyCurrent),
                          lanes (&TapState::offsetCurrent), lanes (&TapState::maxRead), modulation, 1.0,
                          tap0.reverseAmount < linereads::reverseTapsSilent, r);
@@ -263,14 +264,14 @@ PENDREL_IN_LINE int32_t DelayEngine::gatherBoth (const TapState& tap0, const Tap
     else if (tap0.latencyPosition < 1.0)
     {
         const double angle = tap0.latencyPosition * dspmath::halfPi;
-        readVoicesBoth (tap0, heads, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation,
+        readVoicesBoth (tap0, heads, base, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation,
                         dspmath::sinQuarter (angle), r);
-        readVoicesBoth (tap0, heads, tap0.loopLatencyPrevious, tap0.outputLatencyPrevious, modulation,
+        readVoicesBoth (tap0, heads, base, tap0.loopLatencyPrevious, tap0.outputLatencyPrevious, modulation,
                         dspmath::cosQuarter (angle), r);
     }
     else
     {
-        readVoicesBoth (tap0, heads, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation, 1.0, r);
+        readVoicesBoth (tap0, heads, base, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation, 1.0, r);
     }
 
     alignas (16) float out[8];

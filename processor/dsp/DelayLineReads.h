@@ -220,20 +220,16 @@ struct HeadPair
     {
     }
 
-    /** The same heads seen from n more samples ahead. */
-    HeadPair ahead (int32_t n) const noexcept
-    {
-        HeadPair moved = *this;
-        moved.oldestBase = _mm_add_epi32 (oldestBase, _mm_set1_epi32 (n));
-        return moved;
-    }
+    /** The lanes' write indices less 2 seen from n more samples ahead, for the reads below. */
+    __m128i baseAhead (int32_t n) const noexcept { return _mm_add_epi32 (oldestBase, _mm_set1_epi32 (n)); }
 
     /** Each of the first n lanes' four samples, oldest first, for the whole
-        delays i; where they straddle the end of the line, gathered one by one. */
+        delays i from the write indices less 2 in base; where they straddle the
+        end of the line, gathered one by one. */
     template <size_t n>
-    PENDREL_READS_IN_LINE void load (__m128i i, __m128 (&four)[n]) const noexcept
+    PENDREL_READS_IN_LINE void load (__m128i base, __m128i i, __m128 (&four)[n]) const noexcept
     {
-        const __m128i oldest = _mm_and_si128 (_mm_sub_epi32 (oldestBase, i), maskLanes);
+        const __m128i oldest = _mm_and_si128 (_mm_sub_epi32 (base, i), maskLanes);
         alignas (16) int32_t at[4];
         _mm_store_si128 ((__m128i*) at, oldest);
         const int straddling = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (oldest, lastWhole)));
@@ -254,34 +250,37 @@ struct HeadPair
 };
 
 /** readCubicWithin() at four delays already limited to 3 .. size - 6, lanes
-    0 and 2 on the pair's first head, 1 and 3 on its second. */
-PENDREL_READS_IN_LINE __m128 readCubicFour (const HeadPair& heads, lanes::Quad delay) noexcept
+    0 and 2 on the pair's first head, 1 and 3 on its second, seen from the write
+    indices of base (HeadPair::baseAhead). The indices of the four are worked
+    out together, the polynomial a pair at a time (SSE2 holds two doubles). */
+PENDREL_READS_IN_LINE __m128 readCubicFour (const HeadPair& heads, __m128i base, lanes::Quad delay) noexcept
 {
-    using lanes::Quad;
     const __m128i whole = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (delay.lo), _mm_cvttpd_epi32 (delay.hi));
-    const Quad f = delay - Quad{_mm_cvtepi32_pd (whole), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (whole, whole))};
-
     __m128 s[4];
-    heads.load<4> (whole, s);
+    heads.load<4> (base, whole, s);
+
     // Lane by lane: e, d, b and a are the samples i + 2, i + 1, i and i - 1 ago.
-    const __m128 ed01 = _mm_unpacklo_ps (s[0], s[1]), ed23 = _mm_unpacklo_ps (s[2], s[3]);
-    const __m128 ba01 = _mm_unpackhi_ps (s[0], s[1]), ba23 = _mm_unpackhi_ps (s[2], s[3]);
-    const Quad e{_mm_cvtps_pd (ed01), _mm_cvtps_pd (ed23)};
-    const Quad d{_mm_cvtps_pd (_mm_movehl_ps (ed01, ed01)), _mm_cvtps_pd (_mm_movehl_ps (ed23, ed23))};
-    const Quad b{_mm_cvtps_pd (ba01), _mm_cvtps_pd (ba23)};
-    const Quad a{_mm_cvtps_pd (_mm_movehl_ps (ba01, ba01)), _mm_cvtps_pd (_mm_movehl_ps (ba23, ba23))};
-    return lanes::narrow (cubicLanes (f, e, d, b, a));
+    const auto pair = [] (__m128d at, __m128i wholeAt, __m128 first, __m128 second)
+    {
+        const __m128d f = _mm_sub_pd (at, _mm_cvtepi32_pd (wholeAt));
+        const __m128 ed = _mm_unpacklo_ps (first, second), ba = _mm_unpackhi_ps (first, second);
+        return _mm_cvtpd_ps (cubicLanes (f, _mm_cvtps_pd (ed), _mm_cvtps_pd (_mm_movehl_ps (ed, ed)), _mm_cvtps_pd (ba),
+                                         _mm_cvtps_pd (_mm_movehl_ps (ba, ba))));
+    };
+    const __m128 low = pair (delay.lo, whole, s[0], s[1]);
+    const __m128 high = pair (delay.hi, _mm_unpackhi_epi64 (whole, whole), s[2], s[3]);
+    return _mm_movelh_ps (low, high);
 }
 
 /** readCubicWithin() at two delays, lane 0 on the pair's first head and lane 1
     on its second; the reads in the two low lanes. */
-PENDREL_READS_IN_LINE __m128 readCubicTwo (const HeadPair& heads, __m128d delay) noexcept
+PENDREL_READS_IN_LINE __m128 readCubicTwo (const HeadPair& heads, __m128i base, __m128d delay) noexcept
 {
     const __m128i whole = _mm_cvttpd_epi32 (delay);
     const __m128d f = _mm_sub_pd (delay, _mm_cvtepi32_pd (whole));
 
     __m128 s[2];
-    heads.load<2> (whole, s);
+    heads.load<2> (base, whole, s);
     const __m128 ed = _mm_unpacklo_ps (s[0], s[1]), ba = _mm_unpackhi_ps (s[0], s[1]);
     return _mm_cvtpd_ps (cubicLanes (f, _mm_cvtps_pd (ed), _mm_cvtps_pd (_mm_movehl_ps (ed, ed)), _mm_cvtps_pd (ba),
                                      _mm_cvtps_pd (_mm_movehl_ps (ba, ba))));
@@ -294,7 +293,7 @@ struct HeadPair
 {
     HeadPair() = default;
     HeadPair (const DelayLine&, const DelayLine&, int32_t = 0) noexcept {}
-    HeadPair ahead (int32_t) const noexcept { return *this; }
+    int32_t baseAhead (int32_t) const noexcept { return 0; }
 };
 #endif
 

@@ -84,14 +84,16 @@ TEST (DelayLineRead, BatchedReadsGiveTheBitsOfSingleReads)
     for (int32_t ahead : {0, 1, 7})
     {
         linereads::ReadHead a (first, ahead), b (second, ahead);
-        const linereads::HeadPair heads (a, b);
+        const linereads::HeadPair heads (first, second);
+        const __m128i base = heads.baseAhead (ahead);
         for (double delay = 3.0; delay <= 40.0; delay += 0.3125)
         {
             const double delays[4] = {delay, delay + 1.0625, lineSize - 6.0 - delay / 8.0, delay * 0.75 + 3.0};
             alignas (16) float four[4], two[4];
-            _mm_store_ps (four, linereads::readCubicFour (
-                                    heads, {_mm_setr_pd (delays[0], delays[1]), _mm_setr_pd (delays[2], delays[3])}));
-            _mm_store_ps (two, linereads::readCubicTwo (heads, _mm_setr_pd (delays[1], delays[2])));
+            _mm_store_ps (four,
+                          linereads::readCubicFour (
+                              heads, base, {_mm_setr_pd (delays[0], delays[1]), _mm_setr_pd (delays[2], delays[3])}));
+            _mm_store_ps (two, linereads::readCubicTwo (heads, base, _mm_setr_pd (delays[1], delays[2])));
             for (int k = 0; k < 4; ++k)
             {
                 linereads::ReadHead single = k % 2 == 0 ? a : b;
