@@ -217,6 +217,18 @@ private:
     bool blockPair (LoopBlock& block, int begin, int end) noexcept;
     void settleChannel (LoopBlock& block, int channel, int begin, int end, StageSnapshot& snapshot) noexcept;
     StageSnapshot takeSnapshot (int channel) const noexcept;
+    /** flushStages() in parts, so that two engines can run some stages side by
+        side: the snapshots and the character units (false when no sample is
+        held back), the tone filters where not done yet, diffusers, short-mode
+        mix and shifter, then (after the limiter and DC blockers) the resets
+        and the writes. */
+    bool beginFlush (LoopBlock& block, int end, StageSnapshot (&snapshots)[2]) noexcept;
+    void diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept;
+    void endFlush (LoopBlock& block, int end, bool nonFinite, StageSnapshot (&snapshots)[2]) noexcept;
+    /** True when tonePair() would run: both filters settled on one output. */
+    bool tonesSettled() const noexcept;
+    /** finishLoop() of two engines' sub-blocks, the stages they share as four lanes. */
+    static void finishBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb) noexcept;
 
     /** Steps 1 to 7 of one sample: the smoothers, the input, the loop and the output taps. */
     template <bool smoothing, bool track>

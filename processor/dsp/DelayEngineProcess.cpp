@@ -2,6 +2,7 @@
 
 #include "processor/dsp/DelayLineReads.h"
 #include "processor/dsp/LaneMath.h"
+#include "processor/dsp/QuadStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +22,15 @@
 
 namespace
 {
+using quadstages::driveActive;
+using quadstages::limiterKnee;
+using quadstages::limiterRange;
+
 constexpr int32_t fadeMode = modeIndex (TimeChangeMode::fade);
 constexpr double reverseActive = 0.001;
 constexpr double shortestGrainCycle = 16.0;
 constexpr double reverseGrainOffset = 3.0;
-constexpr float driveActive = 1e-4f;
 constexpr float pitchAudible = 0.001f;
-constexpr float limiterKnee = 0.8f;
-constexpr float limiterRange = 0.19999998807907104f; // the float just below 0.2: the loop stays below 1
 
 /** Far beyond any real material (+80 dBFS), low enough that no state can overflow. */
 constexpr float loopInputLimit = 1e4f;
@@ -801,14 +803,20 @@ void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexce
     }
 }
 
+bool DelayEngine::tonesSettled() const noexcept
+{
+    const ToneFilter &a = tone[0], &b = tone[1];
+    return a.settled && b.settled && a.selection == b.selection && a.selection != ToneFilter::blending;
+}
+
 bool DelayEngine::tonePair (LoopBlock& block, int begin, int end) noexcept
 {
 #if defined(__SSE2__)
     // Two settled filters of one type take the same path: a coefficient still
     // moving or a type's blend runs each channel's own loop.
-    ToneFilter &a = tone[0], &b = tone[1];
-    if (!(a.settled && b.settled && a.selection == b.selection && a.selection != ToneFilter::blending))
+    if (!tonesSettled())
         return false;
+    ToneFilter &a = tone[0], &b = tone[1];
 
     using namespace lanes;
     const __m128d g = pairPd (a.g, b.g), h = pairPd (a.h, b.h), k = pairPd (a.k, b.k), two = _mm_set1_pd (2.0);
@@ -1045,22 +1053,26 @@ void DelayEngine::settleChannel (LoopBlock& block, int c, int begin, int end, St
     }
 }
 
-void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
+bool DelayEngine::beginFlush (LoopBlock& block, int end, StageSnapshot (&snapshots)[2]) noexcept
+{
+    if (end <= block.start)
+        return false;
+    snapshots[0] = takeSnapshot (0);
+    snapshots[1] = takeSnapshot (1);
+    characterPair (block, block.start, end);
+    return true;
+}
+
+void DelayEngine::diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept
 {
     const int begin = block.start;
-    if (end <= begin)
-        return;
-
-    StageSnapshot snapshots[2] = {takeSnapshot (0), takeSnapshot (1)};
 
     // The two channels' diffusers move in step (one coefficient, one LFO, the
     // same positions) until one of them is reset: then one pass serves both.
     const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
-    characterPair (block, begin, end);
-    const bool tonesPaired = tonePair (block, begin, end);
     for (int c = 0; c < 2; ++c)
     {
-        if (!tonesPaired)
+        if (!tonesDone)
             toneStage (block, c, begin, end);
         if (!paired)
             diffuseStage (block, c, begin, end);
@@ -1075,9 +1087,11 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
 
     for (int c = 0; c < 2; ++c)
         mixStages (block, c, begin, end);
-    limitPair (block, begin, end);
-    const bool nonFinite = blockPair (block, begin, end);
+}
 
+void DelayEngine::endFlush (LoopBlock& block, int end, bool nonFinite, StageSnapshot (&snapshots)[2]) noexcept
+{
+    const int begin = block.start;
     for (int c = 0; c < 2; ++c)
     {
         if (nonFinite)
@@ -1085,6 +1099,17 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
         lines[c].writeBlock (block.written[c] + begin, end - begin);
     }
     block.start = end;
+}
+
+void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
+{
+    StageSnapshot snapshots[2];
+    if (!beginFlush (block, end, snapshots))
+        return;
+    const int begin = block.start;
+    diffuseAndMix (block, end, tonePair (block, begin, end));
+    limitPair (block, begin, end);
+    endFlush (block, end, blockPair (block, begin, end), snapshots);
 }
 
 DelayEngine::SampleSteps DelayEngine::beginCall (bool pingPong) noexcept

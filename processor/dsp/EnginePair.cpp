@@ -1,5 +1,7 @@
 #include "processor/dsp/DelayEngine.h"
 
+#include "processor/dsp/QuadStages.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -23,9 +25,8 @@ void DelayEngine::processBoth (DelayEngine& a, DelayEngine& b, const float* cons
             const int n = std::min (subBlockLength, count - start);
             SubBlock sa, sb;
             a.loopSubBlock (sa, in[0] + start, in[1] + start, n, stepsA);
-            a.finishLoop (sa);
             b.loopSubBlock (sb, in[2] + start, in[3] + start, n, stepsB);
-            b.finishLoop (sb);
+            finishBoth (a, sa, b, sb);
 
             float* const outputs[4] = {out[0] + start, out[1] + start, out[2] + start, out[3] + start};
             if (sa.resting)
@@ -49,6 +50,92 @@ void DelayEngine::processBoth (DelayEngine& a, DelayEngine& b, const float* cons
 #endif
     a.process (in[0], in[1], out[0], out[1], count, pingPong);
     b.process (in[2], in[3], out[2], out[3], count, pingPong);
+}
+
+void DelayEngine::finishBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb) noexcept
+{
+#if defined(__SSE2__)
+    // Side by side while both engines hold back the same samples; a sub-block
+    // that one of them wrote as it went, or flushed part of, runs on its own.
+    LoopBlock &ba = sa.block, &bb = sb.block;
+    if (!(sa.staged && sb.staged && ba.start == bb.start && sa.n == sb.n))
+    {
+        a.finishLoop (sa);
+        b.finishLoop (sb);
+        return;
+    }
+    const int begin = ba.start, end = sa.n;
+    StageSnapshot snapshotsA[2], snapshotsB[2];
+    if (a.beginFlush (ba, end, snapshotsA) && b.beginFlush (bb, end, snapshotsB))
+    {
+        const quadstages::Kernels& kernels = quadstages::kernels();
+        bool tonesA = false, tonesB = false;
+        if (a.tonesSettled() && b.tonesSettled())
+        {
+            quadstages::ToneLanes lanes;
+            const ToneFilter* filters[4] = {&a.tone[0], &a.tone[1], &b.tone[0], &b.tone[1]};
+            LoopBlock* blocks[4] = {&ba, &ba, &bb, &bb};
+            const DelayEngine* engines[4] = {&a, &a, &b, &b};
+            for (int k = 0; k < 4; ++k)
+            {
+                const ToneFilter& f = *filters[k];
+                LoopBlock& block = *blocks[k];
+                lanes.g[k] = f.g, lanes.h[k] = f.h, lanes.k[k] = f.k;
+                lanes.ic1[k] = f.ic1, lanes.ic2[k] = f.ic2;
+                lanes.selection[k] = f.selection;
+                lanes.in[k] = block.unitIn[k & 1];
+                lanes.out[k] = block.toned[k & 1];
+                lanes.thaw[k] = block.thaw;
+                lanes.freeze[k] = block.freeze;
+                lanes.driveGain[k] = block.driveGain;
+                lanes.driveMix[k] = block.driveMix;
+                lanes.freezeBypasses[k] = engines[k]->revisionAtLeast2;
+                lanes.anyDrive[k] = block.anyDrive;
+            }
+            lanes.constantControls = sa.resting && sb.resting;
+            kernels.tone (lanes, begin, end);
+            ToneFilter* written[4] = {&a.tone[0], &a.tone[1], &b.tone[0], &b.tone[1]};
+            for (int k = 0; k < 4; ++k)
+                written[k]->ic1 = lanes.ic1[k], written[k]->ic2 = lanes.ic2[k];
+            tonesA = tonesB = true;
+        }
+        else
+        {
+            tonesA = a.tonePair (ba, begin, end);
+            tonesB = b.tonePair (bb, begin, end);
+        }
+        a.diffuseAndMix (ba, end, tonesA);
+        b.diffuseAndMix (bb, end, tonesB);
+
+        float* const diffused[4] = {ba.diffused[0], ba.diffused[1], bb.diffused[0], bb.diffused[1]};
+        kernels.limit (diffused, begin, end);
+
+        quadstages::BlockerLanes blockers;
+        const DcBlocker* dc[4] = {&a.dcBlockers[0], &a.dcBlockers[1], &b.dcBlockers[0], &b.dcBlockers[1]};
+        for (int k = 0; k < 4; ++k)
+        {
+            blockers.pole[k] = dc[k]->pole, blockers.gain[k] = dc[k]->gain;
+            blockers.x1[k] = dc[k]->x1, blockers.y1[k] = dc[k]->y1;
+            blockers.in[k] = diffused[k];
+        }
+        blockers.out[0] = ba.written[0], blockers.out[1] = ba.written[1];
+        blockers.out[2] = bb.written[0], blockers.out[3] = bb.written[1];
+        const int nonFinite = kernels.block (blockers, begin, end);
+        DcBlocker* states[4] = {&a.dcBlockers[0], &a.dcBlockers[1], &b.dcBlockers[0], &b.dcBlockers[1]};
+        for (int k = 0; k < 4; ++k)
+            states[k]->x1 = blockers.x1[k], states[k]->y1 = blockers.y1[k];
+
+        a.endFlush (ba, end, (nonFinite & 3) != 0, snapshotsA);
+        b.endFlush (bb, end, (nonFinite & 12) != 0, snapshotsB);
+    }
+    if (ba.sharedTaps)
+        a.taps[1] = a.taps[0];
+    if (bb.sharedTaps)
+        b.taps[1] = b.taps[0];
+#else
+    a.finishLoop (sa);
+    b.finishLoop (sb);
+#endif
 }
 
 template <bool constantA, bool constantB>

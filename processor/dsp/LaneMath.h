@@ -49,6 +49,11 @@ inline Quad operator* (Quad a, Quad b) noexcept
     return {_mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi)};
 }
 
+inline Quad operator/ (Quad a, Quad b) noexcept
+{
+    return {_mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi)};
+}
+
 /** One value in every lane of a pair or a quad. */
 template <typename D>
 D splat (double v) noexcept;
