@@ -7,6 +7,7 @@
 #include "processor/dsp/DelayLineReads.h"
 #include "processor/dsp/DspMath.h"
 #include "processor/dsp/GrainShifter.h"
+#include "processor/dsp/QuadStages.h"
 #include "processor/dsp/ToneFilter.h"
 
 #include <cstdint>
@@ -180,6 +181,15 @@ private:
     void loopSubBlock (SubBlock& s, const float* inL, const float* inR, int n, const SampleSteps& steps) noexcept;
     template <bool smoothing>
     void loopSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+    /** loopSamples() without and with smoothing, in the build the processor runs best. */
+    void loopRestingSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+    void loopMovingSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE void loopRestingWide (SubBlock& s, const float* inL, const float* inR,
+                                       const SampleSteps& steps) noexcept;
+    PENDREL_WIDE void loopMovingWide (SubBlock& s, const float* inL, const float* inR,
+                                      const SampleSteps& steps) noexcept;
+#endif
     /** The loop's stages and writes of the sub-block's held samples. */
     void finishLoop (SubBlock& s) noexcept;
     void outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept;

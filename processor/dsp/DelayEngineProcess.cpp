@@ -1156,17 +1156,18 @@ void DelayEngine::loopSubBlock (SubBlock& s, const float* l, const float* r, int
         // Every smoothed value rests: nothing to move, one set of output controls.
         if (staged)
             storeControls (block, 0, n);
-        loopSamples<false> (s, l, r, steps);
+        loopRestingSamples (s, l, r, steps);
         s.controls[0] = outputControls();
     }
     else
     {
-        loopSamples<true> (s, l, r, steps);
+        loopMovingSamples (s, l, r, steps);
     }
 }
 
 template <bool smoothing>
-void DelayEngine::loopSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
+PENDREL_IN_LINE void DelayEngine::loopSamples (SubBlock& s, const float* l, const float* r,
+                                               const SampleSteps& steps) noexcept
 {
     LoopBlock& block = s.block;
     const int n = s.n;
@@ -1247,4 +1248,39 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         finishLoop (s);
         outputSubBlock (s, outL + start, outR + start);
     }
+}
+
+// The sample loops are built for AVX2 too (without fused multiply-add) and run
+// so where the four-lane kernels do: the same operations, in three-operand
+// forms that need fewer moves.
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void DelayEngine::loopRestingWide (SubBlock& s, const float* l, const float* r,
+                                                const SampleSteps& steps) noexcept
+{
+    loopSamples<false> (s, l, r, steps);
+}
+
+PENDREL_WIDE void DelayEngine::loopMovingWide (SubBlock& s, const float* l, const float* r,
+                                               const SampleSteps& steps) noexcept
+{
+    loopSamples<true> (s, l, r, steps);
+}
+#endif
+
+void DelayEngine::loopRestingSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return loopRestingWide (s, l, r, steps);
+#endif
+    loopSamples<false> (s, l, r, steps);
+}
+
+void DelayEngine::loopMovingSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return loopMovingWide (s, l, r, steps);
+#endif
+    loopSamples<true> (s, l, r, steps);
 }

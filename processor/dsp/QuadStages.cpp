@@ -72,8 +72,7 @@ inline Quad powerOfTwo (__m128i biased) noexcept
 #include "processor/dsp/QuadStageKernels.inc"
 } // namespace quadstages::sse2
 
-#if defined(__GNUC__) && !defined(__AVX2__)
-#define PENDREL_WIDE_KERNELS 1
+#if PENDREL_WIDE_BUILDS
 // The same kernels for AVX2, four doubles in one register. Only AVX2 itself is
 // switched on: no fused multiply-add, so each operation rounds as above.
 #pragma GCC push_options
@@ -168,7 +167,7 @@ namespace quadstages
 namespace
 {
 constexpr Kernels baselineKernels{sse2::tone, sse2::limit, sse2::block};
-#if PENDREL_WIDE_KERNELS
+#if PENDREL_WIDE_BUILDS
 constexpr Kernels wideKernels{avx2::tone, avx2::limit, avx2::block};
 #endif
 
@@ -176,7 +175,7 @@ std::atomic<bool> baselineOnly{false};
 
 bool hasWideKernels() noexcept
 {
-#if PENDREL_WIDE_KERNELS
+#if PENDREL_WIDE_BUILDS
     static const bool available = __builtin_cpu_supports ("avx2");
     return available;
 #else
@@ -187,7 +186,7 @@ bool hasWideKernels() noexcept
 
 const Kernels& kernels() noexcept
 {
-#if PENDREL_WIDE_KERNELS
+#if PENDREL_WIDE_BUILDS
     if (hasWideKernels() && !baselineOnly.load (std::memory_order_relaxed))
         return wideKernels;
 #endif

@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+// Where the compiler can build functions for AVX2 next to the baseline, the
+// hottest loops have a twin marked PENDREL_WIDE, run where usesWideKernels().
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__AVX2__)
+#define PENDREL_WIDE_BUILDS 1
+#define PENDREL_WIDE __attribute__ ((target ("avx2")))
+#else
+#define PENDREL_WIDE_BUILDS 0
+#define PENDREL_WIDE
+#endif
+
 /** The loop stages that both engines run alike, as four lanes: engine a's left
     and right channel, then engine b's. Each lane takes the same IEEE operations
     in the same order as the engine's own code, so the same bits.
@@ -60,6 +70,7 @@ const Kernels& kernels() noexcept;
     hold the two builds to the same bits. */
 void useBaseline (bool baseline) noexcept;
 
-/** True when kernels() gives the AVX2 build. */
+/** True when kernels() gives the AVX2 build; the PENDREL_WIDE twins of the
+    sample loops run then too. */
 bool usesWideKernels() noexcept;
 } // namespace quadstages
