@@ -181,14 +181,13 @@ private:
     void loopSubBlock (SubBlock& s, const float* inL, const float* inR, int n, const SampleSteps& steps) noexcept;
     template <bool smoothing>
     void loopSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
-    /** loopSamples() without and with smoothing, in the build the processor runs best. */
-    void loopRestingSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
-    void loopMovingSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+    /** loopSamples() in the build the processor runs best. */
+    template <bool smoothing>
+    void runSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
 #if PENDREL_WIDE_BUILDS
-    PENDREL_WIDE void loopRestingWide (SubBlock& s, const float* inL, const float* inR,
+    template <bool smoothing>
+    PENDREL_WIDE void loopSamplesWide (SubBlock& s, const float* inL, const float* inR,
                                        const SampleSteps& steps) noexcept;
-    PENDREL_WIDE void loopMovingWide (SubBlock& s, const float* inL, const float* inR,
-                                      const SampleSteps& steps) noexcept;
 #endif
     /** The loop's stages and writes of the sub-block's held samples. */
     void finishLoop (SubBlock& s) noexcept;

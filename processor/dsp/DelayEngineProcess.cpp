@@ -1156,12 +1156,12 @@ void DelayEngine::loopSubBlock (SubBlock& s, const float* l, const float* r, int
         // Every smoothed value rests: nothing to move, one set of output controls.
         if (staged)
             storeControls (block, 0, n);
-        loopRestingSamples (s, l, r, steps);
+        runSamples<false> (s, l, r, steps);
         s.controls[0] = outputControls();
     }
     else
     {
-        loopMovingSamples (s, l, r, steps);
+        runSamples<true> (s, l, r, steps);
     }
 }
 
@@ -1254,33 +1254,20 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
 // so where the four-lane kernels do: the same operations, in three-operand
 // forms that need fewer moves.
 #if PENDREL_WIDE_BUILDS
-PENDREL_WIDE void DelayEngine::loopRestingWide (SubBlock& s, const float* l, const float* r,
+template <bool smoothing>
+PENDREL_WIDE void DelayEngine::loopSamplesWide (SubBlock& s, const float* l, const float* r,
                                                 const SampleSteps& steps) noexcept
 {
-    loopSamples<false> (s, l, r, steps);
-}
-
-PENDREL_WIDE void DelayEngine::loopMovingWide (SubBlock& s, const float* l, const float* r,
-                                               const SampleSteps& steps) noexcept
-{
-    loopSamples<true> (s, l, r, steps);
+    loopSamples<smoothing> (s, l, r, steps);
 }
 #endif
 
-void DelayEngine::loopRestingSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
+template <bool smoothing>
+void DelayEngine::runSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
 {
 #if PENDREL_WIDE_BUILDS
     if (quadstages::usesWideKernels())
-        return loopRestingWide (s, l, r, steps);
+        return loopSamplesWide<smoothing> (s, l, r, steps);
 #endif
-    loopSamples<false> (s, l, r, steps);
-}
-
-void DelayEngine::loopMovingSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
-{
-#if PENDREL_WIDE_BUILDS
-    if (quadstages::usesWideKernels())
-        return loopMovingWide (s, l, r, steps);
-#endif
-    loopSamples<true> (s, l, r, steps);
+    loopSamples<smoothing> (s, l, r, steps);
 }
