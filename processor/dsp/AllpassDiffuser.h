@@ -10,6 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+// The block forms compile in line where the engine runs them, in each of its builds.
+#if defined(__GNUC__)
+#define PENDREL_DIFFUSER_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_DIFFUSER_IN_LINE inline
+#endif
+
 /** One allpass delay stage of a diffuser. */
 struct AllpassStage
 {
@@ -466,7 +473,8 @@ inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, flo
     would reach 0 within the block. */
 constexpr int maxPairBlock = 64;
 
-inline bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+PENDREL_DIFFUSER_IN_LINE bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA,
+                                                 float* samplesB, int n) noexcept
 {
     double cs[maxPairBlock], sways[maxPairBlock];
     double c = a.coefficientCurrent;
@@ -549,7 +557,8 @@ inline bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* sa
 }
 #endif
 
-inline void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+PENDREL_DIFFUSER_IN_LINE void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA,
+                                                float* samplesB, int n) noexcept
 {
     if (!(a.coefficientCurrent == 0.0 && a.coefficientTarget == 0.0))
     {

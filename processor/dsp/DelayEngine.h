@@ -233,6 +233,10 @@ private:
         and the writes. */
     bool beginFlush (LoopBlock& block, int end, StageSnapshot (&snapshots)[2]) noexcept;
     void diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept;
+    void diffuseAndMixHere (LoopBlock& block, int end, bool tonesDone) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE void diffuseAndMixWide (LoopBlock& block, int end, bool tonesDone) noexcept;
+#endif
     void endFlush (LoopBlock& block, int end, bool nonFinite, StageSnapshot (&snapshots)[2]) noexcept;
     /** True when tonePair() would run: both filters settled on one output. */
     bool tonesSettled() const noexcept;

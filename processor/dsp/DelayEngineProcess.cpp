@@ -1065,6 +1065,22 @@ bool DelayEngine::beginFlush (LoopBlock& block, int end, StageSnapshot (&snapsho
 
 void DelayEngine::diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept
 {
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return diffuseAndMixWide (block, end, tonesDone);
+#endif
+    diffuseAndMixHere (block, end, tonesDone);
+}
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void DelayEngine::diffuseAndMixWide (LoopBlock& block, int end, bool tonesDone) noexcept
+{
+    diffuseAndMixHere (block, end, tonesDone);
+}
+#endif
+
+PENDREL_IN_LINE void DelayEngine::diffuseAndMixHere (LoopBlock& block, int end, bool tonesDone) noexcept
+{
     const int begin = block.start;
 
     // The two channels' diffusers move in step (one coefficient, one LFO, the
