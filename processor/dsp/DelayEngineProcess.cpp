@@ -893,13 +893,7 @@ void DelayEngine::mixStages (LoopBlock& block, int c, int begin, int end) noexce
         shifter.writeBlock (d + begin, end - begin);
         return;
     }
-    for (int j = begin; j < end; ++j)
-    {
-        if (block.pitchMix[j] > pitchAudible)
-            d[j] += (shifter.process (d[j]) - d[j]) * block.pitchMix[j];
-        else
-            shifter.write (d[j]);
-    }
+    shifter.mixBlock (d + begin, block.pitchMix + begin, pitchAudible, end - begin);
 }
 
 void DelayEngine::limitStage (LoopBlock& block, int c, int begin, int end) noexcept
