@@ -210,13 +210,13 @@ PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128i base, _
     r.nearest = _mm_min_pd (r.nearest, _mm_min_pd (_mm_min_pd (loop, swung), full));
 }
 
-/** readVoices() of one tap state for both channels, out of line: the voices
-    of a time change and the latency crossfade come and go. */
-void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, __m128i base, double loopLatency,
-                     double outputLatency, __m128d modulation, double gain, BothReads& r) noexcept
+/** readVoices() of one tap state for both channels. */
+PENDREL_IN_LINE void readVoicesHere (const TapState& tap, const linereads::HeadPair& heads, __m128i base,
+                                     double loopLatency, double outputLatency, __m128d modulation, double gain,
+                                     BothReads& r) noexcept
 {
     const bool audible = tap.reverseAmount < linereads::reverseTapsSilent;
-    const auto at = [&] (double delay, double swing, double weight)
+    const auto at = [&] (double delay, double swing, double weight) PENDREL_LAMBDA_IN_LINE
     {
         readBoth<true> (heads, base, _mm_set1_pd (delay), _mm_set1_pd (swing), _mm_set1_pd (loopLatency),
                         _mm_set1_pd (outputLatency), _mm_set1_pd (tap.offsetCurrent), _mm_set1_pd (tap.maxRead),
@@ -235,6 +235,26 @@ void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, __m1
         at (voice.delay, voice.swing,
             gain * (voice.fade >= 1.0 ? 1.0 : dspmath::sinQuarter (voice.fade * dspmath::halfPi)));
     }
+}
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void readVoicesWide (const TapState& tap, const linereads::HeadPair& heads, __m128i base,
+                                  double loopLatency, double outputLatency, __m128d modulation, double gain,
+                                  BothReads& r) noexcept
+{
+    readVoicesHere (tap, heads, base, loopLatency, outputLatency, modulation, gain, r);
+}
+#endif
+
+/** readVoicesHere() out of line, in the build the processor runs best: the
+    voices of a time change and the latency crossfade come and go. */
+void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, __m128i base, double loopLatency,
+                     double outputLatency, __m128d modulation, double gain, BothReads& r) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return readVoicesWide (tap, heads, base, loopLatency, outputLatency, modulation, gain, r);
+#endif
+    readVoicesHere (tap, heads, base, loopLatency, outputLatency, modulation, gain, r);
 }
 } // namespace
 #endif
