@@ -3,8 +3,6 @@
 #include "processor/dsp/LaneMath.h"
 #include "processor/dsp/Modes.h"
 
-#include <atomic>
-
 #if defined(__SSE2__)
 #include <immintrin.h>
 
@@ -171,23 +169,26 @@ constexpr Kernels baselineKernels{sse2::tone, sse2::limit, sse2::block};
 constexpr Kernels wideKernels{avx2::tone, avx2::limit, avx2::block};
 #endif
 
-std::atomic<bool> baselineOnly{false};
-
 bool hasWideKernels() noexcept
 {
 #if PENDREL_WIDE_BUILDS
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
+    // Run while the library loads, before any constructor might have asked.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
 #else
     return false;
 #endif
 }
+
+const bool wideAvailable = hasWideKernels();
 } // namespace
+
+std::atomic<bool> wideChosen{wideAvailable};
 
 const Kernels& kernels() noexcept
 {
 #if PENDREL_WIDE_BUILDS
-    if (hasWideKernels() && !baselineOnly.load (std::memory_order_relaxed))
+    if (usesWideKernels())
         return wideKernels;
 #endif
     return baselineKernels;
@@ -195,12 +196,7 @@ const Kernels& kernels() noexcept
 
 void useBaseline (bool baseline) noexcept
 {
-    baselineOnly.store (baseline, std::memory_order_relaxed);
-}
-
-bool usesWideKernels() noexcept
-{
-    return &kernels() != &baselineKernels;
+    wideChosen.store (wideAvailable && !baseline, std::memory_order_relaxed);
 }
 } // namespace quadstages
 #endif

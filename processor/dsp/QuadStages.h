@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Where the compiler can build functions for AVX2 next to the baseline, the
@@ -70,7 +71,13 @@ const Kernels& kernels() noexcept;
     hold the two builds to the same bits. */
 void useBaseline (bool baseline) noexcept;
 
+/** Set once the library is loaded: the AVX2 builds run. */
+extern std::atomic<bool> wideChosen;
+
 /** True when kernels() gives the AVX2 build; the PENDREL_WIDE twins of the
-    sample loops run then too. */
-bool usesWideKernels() noexcept;
+    sample loops run then too. One load, for the loops that ask per call. */
+inline bool usesWideKernels() noexcept
+{
+    return wideChosen.load (std::memory_order_relaxed);
+}
 } // namespace quadstages
