@@ -215,6 +215,9 @@ private:
     void runStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void characterPair (LoopBlock& block, int begin, int end) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE void characterPairWide (LoopBlock& block, int begin, int end) noexcept;
+#endif
     void toneStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     bool tonePair (LoopBlock& block, int begin, int end) noexcept;
     void diffuseStage (LoopBlock& block, int channel, int begin, int end) noexcept;

@@ -777,7 +777,7 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
     toneStage (block, c, begin, end);
 }
 
-void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
+PENDREL_IN_LINE void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
 {
     CharacterUnit::processPair (units[0], units[1], block.unitIn[0] + begin, block.unitIn[1] + begin,
                                 block.toned[0] + begin, block.toned[1] + begin, end - begin);
@@ -801,7 +801,7 @@ void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
         }
 }
 
-void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexcept
+PENDREL_IN_LINE void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexcept
 {
     const float* x = block.unitIn[c];
     float* y = block.toned[c];
@@ -1073,9 +1073,23 @@ bool DelayEngine::beginFlush (LoopBlock& block, int end, StageSnapshot (&snapsho
         return false;
     snapshots[0] = takeSnapshot (0);
     snapshots[1] = takeSnapshot (1);
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+    {
+        characterPairWide (block, block.start, end);
+        return true;
+    }
+#endif
     characterPair (block, block.start, end);
     return true;
 }
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void DelayEngine::characterPairWide (LoopBlock& block, int begin, int end) noexcept
+{
+    characterPair (block, begin, end);
+}
+#endif
 
 void DelayEngine::diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept
 {
