@@ -192,6 +192,13 @@ private:
     /** The loop's stages and writes of the sub-block's held samples. */
     void finishLoop (SubBlock& s) noexcept;
     void outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept;
+    /** outputPair() for the two sub-blocks' controls, and its AVX2 twin. */
+    static void outputBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                            float* const (&out)[4]) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE static void outputBothWide (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                                             float* const (&out)[4]) noexcept;
+#endif
     /** outputSubBlock() of two engines' sub-blocks of one length as four lanes. */
     template <bool constantA, bool constantB>
     static void outputPair (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,

@@ -8,6 +8,13 @@
 #include <emmintrin.h>
 #endif
 
+// The output stages compile in line into the call and into its AVX2 twin.
+#if defined(__GNUC__)
+#define PENDREL_IN_LINE_PAIR __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_IN_LINE_PAIR inline
+#endif
+
 // Both engines of the router side by side: each runs its own reads and loop,
 // and the stages they share run as the four lanes of one register, engine a's
 // left and right channel, then engine b's. The two engines share no state, so
@@ -29,21 +36,14 @@ void DelayEngine::processBoth (DelayEngine& a, DelayEngine& b, const float* cons
             finishBoth (a, sa, b, sb);
 
             float* const outputs[4] = {out[0] + start, out[1] + start, out[2] + start, out[3] + start};
-            if (sa.resting)
+#if PENDREL_WIDE_BUILDS
+            if (quadstages::usesWideKernels())
             {
-                if (sb.resting)
-                    outputPair<true, true> (a, sa, b, sb, outputs);
-                else
-                    outputPair<true, false> (a, sa, b, sb, outputs);
+                outputBothWide (a, sa, b, sb, outputs);
+                continue;
             }
-            else if (sb.resting)
-            {
-                outputPair<false, true> (a, sa, b, sb, outputs);
-            }
-            else
-            {
-                outputPair<false, false> (a, sa, b, sb, outputs);
-            }
+#endif
+            outputBoth (a, sa, b, sb, outputs);
         }
         return;
     }
@@ -139,8 +139,8 @@ void DelayEngine::finishBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubB
 }
 
 template <bool constantA, bool constantB>
-void DelayEngine::outputPair (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
-                              float* const (&out)[4]) noexcept
+PENDREL_IN_LINE_PAIR void DelayEngine::outputPair (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                                                   float* const (&out)[4]) noexcept
 {
 #if defined(__SSE2__)
     // outputBlock() of both engines, lane by lane the same operations in the
@@ -276,3 +276,31 @@ void DelayEngine::outputPair (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubB
     (void) a, (void) sa, (void) b, (void) sb, (void) out;
 #endif
 }
+
+PENDREL_IN_LINE_PAIR void DelayEngine::outputBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                                                   float* const (&out)[4]) noexcept
+{
+    if (sa.resting)
+    {
+        if (sb.resting)
+            outputPair<true, true> (a, sa, b, sb, out);
+        else
+            outputPair<true, false> (a, sa, b, sb, out);
+    }
+    else if (sb.resting)
+    {
+        outputPair<false, true> (a, sa, b, sb, out);
+    }
+    else
+    {
+        outputPair<false, false> (a, sa, b, sb, out);
+    }
+}
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void DelayEngine::outputBothWide (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                                               float* const (&out)[4]) noexcept
+{
+    outputBoth (a, sa, b, sb, out);
+}
+#endif
