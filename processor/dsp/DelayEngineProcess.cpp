@@ -763,7 +763,9 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
     for (int j = begin; j < end; ++j)
         y[j] = unit.process (x[j]);
 
-    if (block.position[begin] < 1.0f)
+    // After a reset at a sub-block's last sample the range is empty, and
+    // begin lies past the block.
+    if (begin < end && block.position[begin] < 1.0f)
     {
         CharacterUnit& previous = units[c + 2];
         for (int j = begin; j < end && block.position[j] < 1.0f; ++j)
