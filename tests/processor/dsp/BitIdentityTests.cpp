@@ -1,4 +1,5 @@
 #include "processor/dsp/EngineRouter.h"
+#include "processor/dsp/QuadStages.h"
 #include "tests/processor/dsp/RouterTestSupport.h"
 #include "tests/support/RouterConfigs.h"
 #include "tools/plugin_host/PinkNoise.h"
@@ -98,6 +99,19 @@ TEST_P (RouterBitIdentity, RendersTheRecordedSamples)
     const uint64_t hash = renderHash (expected.id, expected.sampleRate);
     EXPECT_EQ (hash, expected.hash) << expected.name << ": 0x" << std::hex << hash;
 }
+
+#if defined(__SSE2__)
+TEST_P (RouterBitIdentity, TheBaselineKernelsRenderTheSameSamples)
+{
+    // The four-lane stages have an SSE2 and an AVX2 build; wherever the wider
+    // one runs, the narrower must give the same bits too.
+    const auto& expected = GetParam();
+    quadstages::useBaseline (true);
+    const uint64_t hash = renderHash (expected.id, expected.sampleRate);
+    quadstages::useBaseline (false);
+    EXPECT_EQ (hash, expected.hash) << expected.name << ": 0x" << std::hex << hash;
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P (BenchmarkConfigurations, RouterBitIdentity, ::testing::ValuesIn (expectedHashes),
                           [] (const auto& caseInfo)
