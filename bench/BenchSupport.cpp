@@ -1,9 +1,11 @@
 #include "BenchSupport.h"
 
+#include "processor/dsp/QuadStages.h"
 #include "tools/harness/PinkNoise.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace pendrel::bench
@@ -36,6 +38,7 @@ LoopingInput makeInput (double seconds, double sampleRate, bool silent, uint32_t
 void setFrameCounters (benchmark::State& state, double sampleRate, int64_t frames)
 {
     using benchmark::Counter;
+    state.SetLabel (quadstages::usesWideKernels() ? "avx2" : "sse2");
     state.counters["ns_per_frame"] = Counter ((double) frames * 1e-9, Counter::kIsRate | Counter::kInvert);
     state.counters["x_realtime"] = Counter ((double) frames / sampleRate, Counter::kIsRate);
     state.counters["rtf"] = Counter ((double) frames / sampleRate, Counter::kIsRate | Counter::kInvert);
@@ -44,6 +47,13 @@ void setFrameCounters (benchmark::State& state, double sampleRate, int64_t frame
 void addMinimum (benchmark::internal::Benchmark* b)
 {
     b->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+}
+
+void chooseKernels()
+{
+    // PENDREL_BASELINE_KERNELS=1 measures the SSE2 build where AVX2 would run.
+    const char* baseline = std::getenv ("PENDREL_BASELINE_KERNELS");
+    quadstages::useBaseline (baseline != nullptr && baseline[0] == '1');
 }
 
 void sampleRatesAndBlocks (benchmark::internal::Benchmark* b)

@@ -25,7 +25,12 @@ using configs::sustainedWorst;
 /** Pink noise (-12 dBFS peak by default) from a fixed seed. */
 std::vector<float> pinkNoise (size_t length, uint32_t seed, float peak = 0.25f);
 
-/** Publishes ns per stereo frame, x real time and the real-time factor. */
+/** The four-lane stages' build to measure: the SSE2 one where the environment
+    sets PENDREL_BASELINE_KERNELS=1, else the widest this processor runs. */
+void chooseKernels();
+
+/** Publishes ns per stereo frame, x real time and the real-time factor, and
+    labels the run with the four-lane stages' build. */
 void setFrameCounters (benchmark::State& state, double sampleRate, int64_t frames);
 
 /** Fixed-seed stereo input played in a loop, one block at a time. */

@@ -6,6 +6,7 @@
 // window when a display exists (tools/bench.sh runs this on a virtual one); the paint goes into
 // an image either way.
 
+#include "bench/EditorSecondsBench.h"
 #include "bench/StageBench.h"
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
@@ -185,6 +186,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond);
 
     registerStageBenchmarks();
+    registerEditorSecondsBenchmarks();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

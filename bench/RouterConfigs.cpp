@@ -18,6 +18,7 @@ void routerBlocks (benchmark::State& state, ConfigId id)
     const double sampleRate = (double) state.range (0);
     const int block = (int) state.range (1);
 
+    chooseKernels();
     auto router = std::make_unique<EngineRouter>();
     router->prepare (sampleRate, block);
 

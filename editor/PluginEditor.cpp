@@ -156,7 +156,8 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     intro.elapsedMs = 0.0f;
     introStep();
 
-    watchdog.isActive = [this] { return isShowing(); };
+    watchdog.isActive = [this] { return isLive(); };
+    tooltips.getWindow().editorSeen = [this] { return isLive(); };
     watchdog.onFrame = [this] (float dtMs) { onWatchdogFrame (dtMs); };
     if (watchdog.nominalFps >= 1)
         watchdog.startTimer (1000 / watchdog.nominalFps);
@@ -437,6 +438,7 @@ void TolvaneDelayAudioProcessorEditor::showControllerSheet()
 
 void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 {
+    seen.forget();
     if (!isVisible())
         (void) closeOpenEntries();
     renderer.apply (*this);
@@ -444,5 +446,6 @@ void TolvaneDelayAudioProcessorEditor::visibilityChanged()
 
 void TolvaneDelayAudioProcessorEditor::parentHierarchyChanged()
 {
+    seen.forget();
     renderer.apply (*this);
 }

@@ -18,6 +18,7 @@
 #include "toolkit/ui/EditorSize.h"
 #include "toolkit/ui/FrameWatchdog.h"
 #include "toolkit/ui/RendererChoice.h"
+#include "toolkit/ui/SeenWatch.h"
 #include "toolkit/ui/ShortcutList.h"
 #include "toolkit/ui/TooltipHost.h"
 #include "updates/Checker.h"
@@ -79,6 +80,8 @@ public:
     void introStep();
     /** A frame from the watchdog while display callbacks have stopped. */
     void onWatchdogFrame (float dtMs);
+    /** Whether the face can be seen (showing, and its window on screen): only then does it tick. */
+    bool isLive();
 
     /** Bakes the deck and knob art ahead of need while the editor has no window. */
     void prepareArt();
@@ -207,6 +210,8 @@ public:
     int lastCharacter[2] = {-1, -1};
     std::atomic<float>* characterValues[2] = {nullptr, nullptr};
     int slowPollCounter = 0;
+    /** Ticks that ran so far (the benchmarks' frame count). */
+    juce::uint32 ticksRun = 0;
     int shownProgram = 0;
     int seenStateLoads = 0;
     int seenProgramChanges = 0;
@@ -224,6 +229,9 @@ public:
     tovik2::ui::EditorSize editorSize{*this, savednames::editorSizeKey};
     std::unique_ptr<ostrel::midi::ControllerSheet> controllerSheet;
     tovik2::ui::TooltipHost tooltips{*this};
+    tovik2::ui::SeenWatch seen{*this};
+    /** The face went unseen after it had ticked: the next tick shows where things stand at once. */
+    bool unseenSinceTick = false;
     tovik2::ui::FrameWatchdog watchdog;
     juce::VBlankAttachment vblank{this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() * 0.001); }};
     /** The process's update checker, held while any editor is open. Declared last so that it

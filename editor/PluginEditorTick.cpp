@@ -7,9 +7,19 @@
 #include "editor/EngineColumn.h"
 #include "processor/PluginProcessor.h"
 
+bool TolvaneDelayAudioProcessorEditor::isLive()
+{
+    const bool live = seen.isSeen();
+    if (!live && ticksRun > 0)
+        unseenSinceTick = true;
+    return live;
+}
+
 void TolvaneDelayAudioProcessorEditor::onVBlank (double t)
 {
-    if (!isShowing())
+    // A face nobody can see does no work: a host may keep a closed editor's window alive (and its
+    // display callbacks coming) with the window itself hidden.
+    if (!isLive())
         return;
     // Stamped on every callback, throttled or not: the watchdog only steps in when they stop.
     watchdog.lastExternalFrame = t;
@@ -43,8 +53,13 @@ void TolvaneDelayAudioProcessorEditor::introStep()
 
 void TolvaneDelayAudioProcessorEditor::tick (float dtMs)
 {
-    if (!isShowing())
+    if (!isLive())
         return;
+    ++ticksRun;
+    // What changed while nobody could see it is shown as it stands, not eased in from the old
+    // picture.
+    if (std::exchange (unseenSinceTick, false))
+        stage.catchUp();
 
     if (intro.state != 0)
     {

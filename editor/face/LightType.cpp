@@ -8,7 +8,6 @@
 namespace tvn::face
 {
 std::atomic<LightType*> LightType::instance{nullptr};
-std::atomic<bool> LightType::destroyed{false};
 
 LightType::LightType()
 {
@@ -26,7 +25,6 @@ LightType::LightType()
 LightType::~LightType()
 {
     instance.store (nullptr);
-    destroyed.store (true);
 }
 
 LightType* LightType::getInstance()
@@ -36,7 +34,7 @@ LightType* LightType::getInstance()
 
     static std::mutex creation;
     const std::lock_guard<std::mutex> guard (creation);
-    if (destroyed.load())
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return nullptr;
     if (auto* existing = instance.load (std::memory_order_acquire))
         return existing;

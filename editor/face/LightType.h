@@ -7,11 +7,13 @@
 namespace tvn::face
 {
 /** The product's light face ("Archivo-300.ttf" from the product set), made on first use and kept
-    until shutdown. */
+    until the framework's GUI side shuts down. A host that keeps the module loaded starts that
+    side again for its next instance, and the face is made again with it. */
 class LightType : public juce::DeletedAtShutdown
 {
 public:
-    /** The singleton, created on first use; null once it has been destroyed at shutdown. */
+    /** The singleton, created on first use while the framework's message manager exists; null
+        without one (after the last shutdown, no face is made that nothing would delete). */
     static LightType* getInstance();
 
     /** The light typeface, or null when the product set has no such file (callers then fall
@@ -23,6 +25,5 @@ public:
 private:
     LightType();
     static std::atomic<LightType*> instance;
-    static std::atomic<bool> destroyed;
 };
 } // namespace tvn::face

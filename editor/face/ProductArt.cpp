@@ -23,8 +23,10 @@ const char* productFile (const char* fileName, int& size)
     return nullptr;
 }
 
-/** The store the product set went into last; the fast path of deckStore. */
-std::atomic<Store*> registeredIn{nullptr};
+/** The serial of the store the product set went into last (0: none); the fast path of
+    deckStore. Not its address: a store made after the framework's GUI side shut down and
+    started again can sit where the old one did, without the product set. */
+std::atomic<juce::uint64> registeredIn{0};
 } // namespace
 
 void registerProductSet (Store& store)
@@ -56,10 +58,10 @@ void registerProductSet (Store& store)
 Store& deckStore()
 {
     auto& store = Store::getInstance();
-    if (registeredIn.load (std::memory_order_acquire) != &store)
+    if (registeredIn.load (std::memory_order_acquire) != store.serial())
     {
         registerProductSet (store);
-        registeredIn.store (&store, std::memory_order_release);
+        registeredIn.store (store.serial(), std::memory_order_release);
     }
     return store;
 }

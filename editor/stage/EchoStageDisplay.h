@@ -156,6 +156,10 @@ public:
     /** Advances every animation by one display frame of dtMs (0 ... 100) and decides whether to repaint. */
     void tick (float dtMs);
 
+    /** Makes the next tick show where the lanes and meters stand at once instead of easing
+        towards it (after a time in which nobody could see the stage). */
+    void catchUp() noexcept { catchingUp = true; }
+
     /** Ends the drag in progress and the wheel gesture; every change gesture the stage began ends. */
     void closeEntry();
 
@@ -330,6 +334,8 @@ private:
 
     void tickLane (int laneIndex, float& spanCandidate);
     void tickInputMeter (float dtMs);
+    /** An easing rate for this tick: 1 while catching up. */
+    float pace (float rate) const noexcept;
     bool isDraggingHead (int laneIndex) const noexcept;
     bool isDraggingTime (int laneIndex) const noexcept;
     bool beginDrag();
@@ -401,6 +407,7 @@ public:
 
 private:
     int settledFrames = 0;
+    bool catchingUp = false;
     int idleTicks = 0;
     int settleLimit = 6;
     int idleRepaintInterval = 120;

@@ -30,6 +30,11 @@ constexpr float maxDraggedTimeMs = 8000.0f;
 constexpr float accentFadeMs = 280.0f;
 } // namespace
 
+float EchoStageDisplay::pace (float rate) const noexcept
+{
+    return catchingUp ? 1.0f : rate;
+}
+
 bool EchoStageDisplay::isDraggingHead (int laneIndex) const noexcept
 {
     return dragActive && press.lane == laneIndex && press.target == Hit::head;
@@ -86,15 +91,15 @@ void EchoStageDisplay::tickLane (int i, float& spanCandidate)
         timeRate = 0.35f;
     }
 
-    ease (lane.shownTimeMs, timeTarget, timeRate);
-    ease (lane.shownFeedback, feedback, 0.25f);
+    ease (lane.shownTimeMs, timeTarget, pace (timeRate));
+    ease (lane.shownFeedback, feedback, pace (0.25f));
 
     if (isDraggingHead (i))
         lane.shownDepth = depth;
     else
-        ease (lane.shownDepth, depth, 0.2f);
+        ease (lane.shownDepth, depth, pace (0.2f));
 
-    ease (lane.shownOn, on, 0.2f);
+    ease (lane.shownOn, on, pace (0.2f));
 
     if (std::abs (pixelsPerMs() * (timeTarget - lane.shownTimeMs)) > 0.3f ||
         std::abs (feedback - lane.shownFeedback) > 0.0015f || std::abs (depth - lane.shownDepth) > 0.0015f ||
@@ -104,8 +109,8 @@ void EchoStageDisplay::tickLane (int i, float& spanCandidate)
     const auto headHot = isDraggingHead (i) || (hover.lane == i && hover.target == Hit::head);
     const auto hoverTarget = headHot ? 1.0f : 0.0f;
     const auto grabTarget = isDraggingHead (i) ? 1.0f : 0.0f;
-    ease (lane.hoverGlow, hoverTarget, headHot ? 0.45f : 0.28f);
-    ease (lane.grabGlow, grabTarget, isDraggingHead (i) ? 0.5f : 0.3f);
+    ease (lane.hoverGlow, hoverTarget, pace (headHot ? 0.45f : 0.28f));
+    ease (lane.grabGlow, grabTarget, pace (isDraggingHead (i) ? 0.5f : 0.3f));
 
     if (std::abs (lane.hoverGlow - hoverTarget) > 0.006f || std::abs (lane.grabGlow - grabTarget) > 0.006f)
         settledFrames = 0;
@@ -120,12 +125,12 @@ void EchoStageDisplay::tickLane (int i, float& spanCandidate)
     }
     else
     {
-        ease (lane.shownLevel, peak, peak > lane.shownLevel ? 0.55f : 0.06f);
+        ease (lane.shownLevel, peak, pace (peak > lane.shownLevel ? 0.55f : 0.06f));
 
         if (peak > lane.lastPeak + 0.04f)
             lane.hitFlash = 1.0f;
 
-        lane.hitFlash *= 0.9f;
+        lane.hitFlash = catchingUp ? 0.0f : lane.hitFlash * 0.9f;
         lane.lastPeak = peak;
 
         if (std::abs (peak - lane.shownLevel) > 0.003f || std::abs (lane.hitFlash) > 0.01f)
@@ -153,7 +158,13 @@ void EchoStageDisplay::tickInputMeter (float dtMs)
 
     inputLevelDb = level >= inputLevelDb ? level : juce::jmax (inputLevelDb - fall, level);
 
-    if (level >= inputHoldDb)
+    if (catchingUp)
+    {
+        inputLevelDb = level;
+        inputHoldDb = level;
+        holdRemainingMs = holdMs;
+    }
+    else if (level >= inputHoldDb)
     {
         inputHoldDb = level;
         holdRemainingMs = holdMs;
@@ -186,11 +197,11 @@ void EchoStageDisplay::tick (float dtMs)
 
     const auto duck = meters.duckGain.load (std::memory_order_relaxed);
     const auto freeze = meters.freeze.load (std::memory_order_relaxed);
-    ease (shownDuck, duck, 0.3f);
-    ease (shownFreeze, freeze, 0.15f);
+    ease (shownDuck, duck, pace (0.3f));
+    ease (shownFreeze, freeze, pace (0.15f));
 
     const auto spanTarget = juce::jlimit (minSpanMs, maxSpanMs, juce::jmax (spanCandidates[0], spanCandidates[1]));
-    ease (spanMs, spanTarget, 0.1f);
+    ease (spanMs, spanTarget, pace (0.1f));
 
     const auto m = juce::jlimit (meterFloorDb, meterCeilingDb, inputLevelDb);
     const auto h = juce::jlimit (meterFloorDb, meterCeilingDb, inputHoldDb);
@@ -248,8 +259,10 @@ void EchoStageDisplay::tick (float dtMs)
         previousLightLease.release();
     }
 
-    if (dragActive || hover.lane >= 0 || readoutHoldMs > 0.0f || readoutAlpha > 0.004f || accentBlend < 1.0f)
+    if (dragActive || hover.lane >= 0 || readoutHoldMs > 0.0f || readoutAlpha > 0.004f || accentBlend < 1.0f ||
+        catchingUp)
         settledFrames = 0;
+    catchingUp = false;
 
     settledFrames = juce::jmin (settledFrames, settleLimit) + 1;
 

@@ -19,6 +19,8 @@ struct InstanceKeeper : juce::DeletedAtShutdown
     Store* store = nullptr;
 };
 
+std::atomic<juce::uint64> storesMade{0};
+
 /** Budget of the converted copies kept for a native graphics context. */
 constexpr size_t copiesBudget = 0x6000000;
 /** Most deck sizes of one set kept in the deck cache. */
@@ -51,11 +53,13 @@ Store* Store::instanceIfExists() noexcept
 }
 
 Store::Store()
+    : serialNumber (++storesMade)
 {
     registerFamily (familyResourceTable());
 }
 
 Store::Store (const ResourceTable& familyTable)
+    : serialNumber (++storesMade)
 {
     registerFamily (familyTable);
 }

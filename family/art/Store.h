@@ -185,6 +185,12 @@ public:
     /** The Store when it exists (and is not being destroyed), else null. Never creates it. */
     static Store* instanceIfExists() noexcept;
 
+    /** A number that no other Store of this process had. The process-wide Store goes when the
+        framework's GUI side shuts down (a host that keeps the module loaded does so when the
+        last instance goes), and the next one may well sit at the same address; what was
+        registered in an earlier one is known by this number, never by the address. */
+    juce::uint64 serial() const noexcept { return serialNumber; }
+
     /** A private Store with the given family table, for tests of the registry and renders.
         It is not the process-wide instance. */
     explicit Store (const ResourceTable& familyTable);
@@ -461,6 +467,7 @@ private:
     juce::Image knobBase (const ArtSet& set, const ArtSet::Knob& knob, const juce::Image& body, bool dim, int size,
                           double u);
 
+    const juce::uint64 serialNumber;
     juce::CriticalSection lock;
     GammaTables gamma;
     std::map<juce::String, ArtSet> sets;

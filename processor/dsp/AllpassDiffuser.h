@@ -10,6 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+// The block forms compile in line where the engine runs them, in each of its builds.
+#if defined(__GNUC__)
+#define PENDREL_DIFFUSER_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_DIFFUSER_IN_LINE inline
+#endif
+
 /** One allpass delay stage of a diffuser. */
 struct AllpassStage
 {
@@ -198,14 +205,66 @@ inline float AllpassDiffuser::process (float in) noexcept
     return (float) x;
 }
 
+/** True when a stage that passes on what it stored back samples before
+    (its length for 0) may move n samples as whole runs: no read of the n
+    meets a slot written among them before it. */
+inline bool passesAsRuns (int n, int32_t length, int32_t back) noexcept
+{
+    constexpr int maxRun = 64;
+    return n <= maxRun && n <= length && (back == 0 || back >= n);
+}
+
+/** A plain delay stage over n samples in place where passesAsRuns() holds:
+    every read first, then every write, each in runs up to the buffer's end. */
+inline void passRuns (float* buffer, int32_t length, int32_t index, int32_t back, float* samples, int n) noexcept
+{
+    const auto runs = [&] (int32_t from, auto move)
+    {
+        const int first = std::min (n, (int) (length - from));
+        move (from, 0, first);
+        move (0, first, n - first);
+    };
+    float kept[64];
+    int32_t readIndex = index - back;
+    if (readIndex < 0)
+        readIndex += length;
+    runs (readIndex,
+          [&] (int32_t at, int offset, int count)
+          {
+              for (int j = 0; j < count; ++j)
+                  kept[offset + j] = buffer[at + j];
+          });
+    runs (index,
+          [&] (int32_t at, int offset, int count)
+          {
+              for (int j = 0; j < count; ++j)
+                  buffer[at + j] = samples[offset + j];
+          });
+    std::copy (kept, kept + n, samples);
+}
+
 inline void AllpassDiffuser::processBlock (float* samples, int n) noexcept
 {
     constexpr int maxBlock = 64;
+    const double next = coefficientCurrent + (coefficientTarget - coefficientCurrent) * smoothing;
+    if (coefficientCurrent == 0.0 && std::memcmp (&next, &coefficientCurrent, sizeof next) == 0)
+    {
+        // A chain resting at 0 passes its floats on: each stage as runs of floats.
+        for (int k = 0; k < numStages; ++k)
+        {
+            AllpassStage& stage = stages[k];
+            passRuns (stage.buffer.data(), stage.length, stage.index, 0, samples, n);
+            stage.index += n;
+            if (stage.index >= stage.length)
+                stage.index -= stage.length;
+        }
+        return;
+    }
+
     double x[maxBlock];
     for (int j = 0; j < n; ++j)
         x[j] = samples[j];
 
-    const double next = coefficientCurrent + (coefficientTarget - coefficientCurrent) * smoothing;
     if (std::memcmp (&next, &coefficientCurrent, sizeof next) == 0)
     {
         // A resting coefficient: one value for the whole block.
@@ -414,7 +473,8 @@ inline void processPair (AllpassDiffuser& a, AllpassDiffuser& b, float& inA, flo
     would reach 0 within the block. */
 constexpr int maxPairBlock = 64;
 
-inline bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+PENDREL_DIFFUSER_IN_LINE bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA,
+                                                 float* samplesB, int n) noexcept
 {
     double cs[maxPairBlock], sways[maxPairBlock];
     double c = a.coefficientCurrent;
@@ -497,7 +557,8 @@ inline bool processMovingPair (AllpassDiffuser& a, AllpassDiffuser& b, float* sa
 }
 #endif
 
-inline void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA, float* samplesB, int n) noexcept
+PENDREL_DIFFUSER_IN_LINE void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* samplesA,
+                                                float* samplesB, int n) noexcept
 {
     if (!(a.coefficientCurrent == 0.0 && a.coefficientTarget == 0.0))
     {
@@ -530,6 +591,17 @@ inline void processPairBlock (AllpassDiffuser& a, AllpassDiffuser& b, float* sam
         const int32_t length = p.length;
         const int32_t back = p.modulated ? p.nominal : 0;
         int32_t index = p.index;
+        if (passesAsRuns (n, length, back))
+        {
+            passRuns (bufferA, length, index, back, samplesA, n);
+            passRuns (bufferB, length, index, back, samplesB, n);
+            index += n;
+            if (index >= length)
+                index -= length;
+            p.index = index;
+            q.index = index;
+            continue;
+        }
         for (int j = 0; j < n; ++j)
         {
             int32_t readIndex = index - back;

@@ -1,6 +1,7 @@
 #include "processor/dsp/CharacterUnit.h"
 
 #include "processor/dsp/LaneMath.h"
+#include "processor/dsp/QuadStages.h"
 
 // Both channels' units as the two lanes of one SSE2 pair. Every lane takes the
 // same IEEE operations in the same order as CharacterUnit::process: the
@@ -21,8 +22,33 @@ bool CharacterUnit::pairable (const CharacterUnit& a, const CharacterUnit& b) no
     return a.mode == modeIndex (CharacterMode::bucket) && a.whineOn == b.whineOn;
 }
 
+// The pair paths compile in line into processPair and into its AVX2 twin.
+#if defined(__GNUC__)
+#define PENDREL_PAIR_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_PAIR_IN_LINE inline
+#endif
+
 void CharacterUnit::processPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
                                  float* yb, int count) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return processPairWide (a, b, xa, xb, ya, yb, count);
+#endif
+    processPairHere (a, b, xa, xb, ya, yb, count);
+}
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void CharacterUnit::processPairWide (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb,
+                                                  float* ya, float* yb, int count) noexcept
+{
+    processPairHere (a, b, xa, xb, ya, yb, count);
+}
+#endif
+
+PENDREL_PAIR_IN_LINE void CharacterUnit::processPairHere (CharacterUnit& a, CharacterUnit& b, const float* xa,
+                                                          const float* xb, float* ya, float* yb, int count) noexcept
 {
 #if defined(__SSE2__)
     if (pairable (a, b))
@@ -41,8 +67,8 @@ void CharacterUnit::processPair (CharacterUnit& a, CharacterUnit& b, const float
 }
 
 #if defined(__SSE2__)
-void CharacterUnit::processTapePair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
-                                     float* yb, int count) noexcept
+PENDREL_PAIR_IN_LINE void CharacterUnit::processTapePair (CharacterUnit& a, CharacterUnit& b, const float* xa,
+                                                          const float* xb, float* ya, float* yb, int count) noexcept
 {
     const __m128d emphasisK = pairPd (a.emphasisCoefficient, b.emphasisCoefficient);
     // The upper lanes divide by one, so that they stay quiet.
@@ -147,8 +173,8 @@ void CharacterUnit::processTapePair (CharacterUnit& a, CharacterUnit& b, const f
 #endif
 
 #if defined(__SSE2__)
-void CharacterUnit::processBucketPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
-                                       float* yb, int count) noexcept
+PENDREL_PAIR_IN_LINE void CharacterUnit::processBucketPair (CharacterUnit& a, CharacterUnit& b, const float* xa,
+                                                            const float* xb, float* ya, float* yb, int count) noexcept
 {
     const __m128d envelopeK = pairPd (a.bucketEnvelopeCoefficient, b.bucketEnvelopeCoefficient);
     const __m128d g = pairPd (a.bucketG, b.bucketG), h1 = pairPd (a.h1, b.h1), h2 = pairPd (a.h2, b.h2);

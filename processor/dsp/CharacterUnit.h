@@ -2,6 +2,7 @@
 
 #include "processor/dsp/DspMath.h"
 #include "processor/dsp/Modes.h"
+#include "processor/dsp/QuadStages.h"
 
 #include <algorithm>
 #include <array>
@@ -181,6 +182,13 @@ private:
     float processTape (float x) noexcept;
     float processBucket (float x) noexcept;
     float processGhost (float x) noexcept;
+    /** processPair() as built here, and its AVX2 twin (QuadStages.h). */
+    static void processPairHere (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
+                                 float* yb, int count) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE static void processPairWide (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb,
+                                              float* ya, float* yb, int count) noexcept;
+#endif
     static void processTapePair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,
                                  float* yb, int count) noexcept;
     static void processBucketPair (CharacterUnit& a, CharacterUnit& b, const float* xa, const float* xb, float* ya,

@@ -7,6 +7,7 @@
 #include "processor/dsp/DelayLineReads.h"
 #include "processor/dsp/DspMath.h"
 #include "processor/dsp/GrainShifter.h"
+#include "processor/dsp/QuadStages.h"
 #include "processor/dsp/ToneFilter.h"
 
 #include <cstdint>
@@ -53,6 +54,12 @@ public:
     /** The output level follower (attack 0.4, release 0.008 per sample). */
     float getLevelFollower() const noexcept { return follower; }
 
+    /** process() for two engines over the same count, each on its own input:
+        the same output bit for bit, with the stages the two share run side by
+        side as four lanes, engine a's channels then engine b's. */
+    static void processBoth (DelayEngine& a, DelayEngine& b, const float* const (&in)[4], float* const (&out)[4],
+                             int count, bool pingPong) noexcept;
+
     /** True while the engine runs its short-delay mode. */
     bool isShortMode() const noexcept { return shortMode; }
 
@@ -62,6 +69,9 @@ public:
 
 private:
     using Smoothed = dspmath::SmoothedFloat;
+
+    static constexpr float followerAttack = 0.4f;
+    static constexpr float followerRelease = 0.008f;
 
     struct Latencies
     {
@@ -89,6 +99,19 @@ private:
     double advanceReads (int channel) noexcept;
     /** Every read of the sample at the positions reached, through the given head. */
     static TapReads gatherReads (const TapState& tap, linereads::ReadHead& head, double modulation) noexcept;
+    /** The reverse grains' reads of the sample, while reverse plays. */
+    static void addGrains (const TapState& tap, linereads::ReadHead& head, double modulation, TapReads& reads) noexcept;
+    /** True where gatherReads() reads one position at full weight with the taps audible. */
+    static bool readsOnePosition (const TapState& tap) noexcept;
+    /** True where gatherBoth() serves the two channels: one tap state for
+        both, or one read position each. */
+    static bool readBothAtOnce (const TapState& tap0, const TapState& tap1) noexcept;
+    /** gatherReads() for both channels at once where readBothAtOnce() holds:
+        every cubic read of the sample batched across the two lines, seen from
+        ahead samples past start, held of them still to be written. Returns the
+        shortest whole delay read. */
+    int32_t gatherBoth (const TapState& tap0, const TapState& tap1, const linereads::HeadPair& start, int32_t ahead,
+                        int32_t held, const double (&modulation)[2], TapReads (&reads)[2]) noexcept;
     /** What follows the reads: finished voices go, the reverse grains mix in, the grains move on. */
     void finishReads (int channel, const TapReads& reads, float& loopRead, float& swingRead, float& fullRead) noexcept;
     static void finishTap (TapState& tap) noexcept;
@@ -136,7 +159,50 @@ private:
         bool sharedTaps = false;                                   ///< both channels' read positions are the same
         bool tapsRest[2] = {false, false}; ///< a channel's read positions take no step in this sub-block
         bool pingPongRests = false;        ///< the ping-pong amount stays where it is in this sub-block
+        linereads::HeadPair heads;         ///< the two lines as they stand at the sub-block's start
     };
+
+    /** One sub-block of the engine between the phases of its processing. */
+    struct SubBlock
+    {
+        LoopBlock block;
+        OutputControls controls[subBlockLength]; ///< one set for the whole sub-block while resting
+        int n = 0;
+        bool staged = false;  ///< the loop's stages run over the sub-block
+        bool resting = false; ///< every smoothed value rests
+    };
+
+    /** The per-call steps, and a ping-pong amount that snaps when it should. */
+    SampleSteps beginCall (bool pingPong) noexcept;
+    /** True when the loop and the output stage may run in sub-blocks in this call. */
+    bool runsSubBlocks() const noexcept;
+    /** Each sample's reads and controls of one sub-block; the stages of a
+        staged sub-block wait for finishLoop(). */
+    void loopSubBlock (SubBlock& s, const float* inL, const float* inR, int n, const SampleSteps& steps) noexcept;
+    template <bool smoothing>
+    void loopSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+    /** loopSamples() in the build the processor runs best. */
+    template <bool smoothing>
+    void runSamples (SubBlock& s, const float* inL, const float* inR, const SampleSteps& steps) noexcept;
+#if PENDREL_WIDE_BUILDS
+    template <bool smoothing>
+    PENDREL_WIDE void loopSamplesWide (SubBlock& s, const float* inL, const float* inR,
+                                       const SampleSteps& steps) noexcept;
+#endif
+    /** The loop's stages and writes of the sub-block's held samples. */
+    void finishLoop (SubBlock& s) noexcept;
+    void outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept;
+    /** outputPair() for the two sub-blocks' controls, and its AVX2 twin. */
+    static void outputBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                            float* const (&out)[4]) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE static void outputBothWide (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                                             float* const (&out)[4]) noexcept;
+#endif
+    /** outputSubBlock() of two engines' sub-blocks of one length as four lanes. */
+    template <bool constantA, bool constantB>
+    static void outputPair (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb,
+                            float* const (&out)[4]) noexcept;
 
     /** The states of one channel's stages that a reset of the loop keeps. */
     struct StageSnapshot
@@ -156,6 +222,9 @@ private:
     void runStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void frontStages (LoopBlock& block, int channel, int begin, int end) noexcept;
     void characterPair (LoopBlock& block, int begin, int end) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE void characterPairWide (LoopBlock& block, int begin, int end) noexcept;
+#endif
     void toneStage (LoopBlock& block, int channel, int begin, int end) noexcept;
     bool tonePair (LoopBlock& block, int begin, int end) noexcept;
     void diffuseStage (LoopBlock& block, int channel, int begin, int end) noexcept;
@@ -167,6 +236,22 @@ private:
     bool blockPair (LoopBlock& block, int begin, int end) noexcept;
     void settleChannel (LoopBlock& block, int channel, int begin, int end, StageSnapshot& snapshot) noexcept;
     StageSnapshot takeSnapshot (int channel) const noexcept;
+    /** flushStages() in parts, so that two engines can run some stages side by
+        side: the snapshots and the character units (false when no sample is
+        held back), the tone filters where not done yet, diffusers, short-mode
+        mix and shifter, then (after the limiter and DC blockers) the resets
+        and the writes. */
+    bool beginFlush (LoopBlock& block, int end, StageSnapshot (&snapshots)[2]) noexcept;
+    void diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept;
+    void diffuseAndMixHere (LoopBlock& block, int end, bool tonesDone) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE void diffuseAndMixWide (LoopBlock& block, int end, bool tonesDone) noexcept;
+#endif
+    void endFlush (LoopBlock& block, int end, bool nonFinite, StageSnapshot (&snapshots)[2]) noexcept;
+    /** True when tonePair() would run: both filters settled on one output. */
+    bool tonesSettled() const noexcept;
+    /** finishLoop() of two engines' sub-blocks, the stages they share as four lanes. */
+    static void finishBoth (DelayEngine& a, SubBlock& sa, DelayEngine& b, SubBlock& sb) noexcept;
 
     /** Steps 1 to 7 of one sample: the smoothers, the input, the loop and the output taps. */
     template <bool smoothing, bool track>

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/DelayLineReads.h"
 #include "processor/dsp/LaneMath.h"
+#include "processor/dsp/QuadStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,22 +14,23 @@
 // they belong in line in each.
 #if defined(__GNUC__)
 #define PENDREL_IN_LINE __attribute__ ((always_inline)) inline
+#define PENDREL_LAMBDA_IN_LINE __attribute__ ((always_inline))
 #else
 #define PENDREL_IN_LINE inline
+#define PENDREL_LAMBDA_IN_LINE
 #endif
 
 namespace
 {
+using quadstages::driveActive;
+using quadstages::limiterKnee;
+using quadstages::limiterRange;
+
 constexpr int32_t fadeMode = modeIndex (TimeChangeMode::fade);
 constexpr double reverseActive = 0.001;
 constexpr double shortestGrainCycle = 16.0;
 constexpr double reverseGrainOffset = 3.0;
-constexpr float driveActive = 1e-4f;
 constexpr float pitchAudible = 0.001f;
-constexpr float limiterKnee = 0.8f;
-constexpr float limiterRange = 0.19999998807907104f; // the float just below 0.2: the loop stays below 1
-constexpr float followerAttack = 0.4f;
-constexpr float followerRelease = 0.008f;
 
 /** Far beyond any real material (+80 dBFS), low enough that no state can overflow. */
 constexpr float loopInputLimit = 1e4f;
@@ -133,6 +135,13 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
                                r.full);
     }
 
+    addGrains (tap, line, w, r);
+    return r;
+}
+
+PENDREL_IN_LINE void DelayEngine::addGrains (const TapState& tap, linereads::ReadHead& line, double w,
+                                             TapReads& r) noexcept
+{
     if (tap.reverseAmount > reverseActive)
     {
         // Two grains half a cycle apart play each echo period backwards.
@@ -147,7 +156,170 @@ PENDREL_IN_LINE DelayEngine::TapReads DelayEngine::gatherReads (const TapState& 
         };
         r.grains = grain (tap.reversePhase) + grain (tap.reversePhase + 0.5);
     }
-    return r;
+}
+
+PENDREL_IN_LINE bool DelayEngine::readsOnePosition (const TapState& tap) noexcept
+{
+    return tap.latencyPosition >= 1.0 && tap.timeMode != fadeMode && tap.reverseAmount < linereads::reverseTapsSilent;
+}
+
+#if defined(__SSE2__)
+namespace
+{
+/** The lanes of both channels' reads, built up as readOnePosition() adds them. */
+struct BothReads
+{
+    __m128 loopsAndSwings; ///< both loop reads, then both swing taps
+    __m128 fulls;          ///< both full taps in the low lanes
+    __m128d nearest;       ///< each channel's shortest delay read so far
+};
+
+/** What one read position of each channel adds, lane c for channel c, the
+    operations of readOnePosition() in its order: the loop reads and swing taps
+    as one group of four, the full taps as a pair. */
+template <bool weighted>
+PENDREL_IN_LINE void readBoth (const linereads::HeadPair& heads, __m128i base, __m128d delay, __m128d swing,
+                               __m128d loopLatency, __m128d outputLatency, __m128d offset, __m128d highest,
+                               __m128d modulation, double gain, bool audibleTaps, BothReads& r) noexcept
+{
+    const __m128d lowest = _mm_set1_pd (linereads::minimumReadDelay);
+    const auto limit = [&] (__m128d x) { return _mm_min_pd (_mm_max_pd (x, lowest), highest); };
+    const auto weigh = [gain] (__m128 reads)
+    {
+        // Unweighted, the gain is 1: a float times 1 and back is the float itself.
+        if constexpr (!weighted)
+            return reads;
+        const __m128d g = _mm_set1_pd (gain);
+        return _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (g, _mm_cvtps_pd (reads))),
+                              _mm_cvtpd_ps (_mm_mul_pd (g, _mm_cvtps_pd (_mm_movehl_ps (reads, reads)))));
+    };
+
+    const __m128d loop = limit (_mm_add_pd (_mm_sub_pd (delay, loopLatency), modulation));
+    if (!audibleTaps)
+    {
+        r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicTwo (heads, base, loop)));
+        r.nearest = _mm_min_pd (r.nearest, loop);
+        return;
+    }
+    const __m128d minusLatency = _mm_xor_pd (loopLatency, _mm_set1_pd (-0.0));
+    const __m128d shift = _mm_add_pd (_mm_add_pd (_mm_sub_pd (minusLatency, outputLatency), offset), modulation);
+    const __m128d swung = limit (_mm_add_pd (_mm_mul_pd (delay, swing), shift));
+    const __m128d full = limit (_mm_add_pd (delay, shift));
+    r.loopsAndSwings = _mm_add_ps (r.loopsAndSwings, weigh (linereads::readCubicFour (heads, base, {loop, swung})));
+    r.fulls = _mm_add_ps (r.fulls, weigh (linereads::readCubicTwo (heads, base, full)));
+    r.nearest = _mm_min_pd (r.nearest, _mm_min_pd (_mm_min_pd (loop, swung), full));
+}
+
+/** readVoices() of one tap state for both channels. */
+PENDREL_IN_LINE void readVoicesHere (const TapState& tap, const linereads::HeadPair& heads, __m128i base,
+                                     double loopLatency, double outputLatency, __m128d modulation, double gain,
+                                     BothReads& r) noexcept
+{
+    const bool audible = tap.reverseAmount < linereads::reverseTapsSilent;
+    const auto at = [&] (double delay, double swing, double weight) PENDREL_LAMBDA_IN_LINE
+    {
+        readBoth<true> (heads, base, _mm_set1_pd (delay), _mm_set1_pd (swing), _mm_set1_pd (loopLatency),
+                        _mm_set1_pd (outputLatency), _mm_set1_pd (tap.offsetCurrent), _mm_set1_pd (tap.maxRead),
+                        modulation, weight, audible, r);
+    };
+    if (tap.timeMode != fadeMode)
+    {
+        at (tap.currentDelay, tap.swingCurrent, gain);
+        return;
+    }
+    for (int v = 0; v < tap.voiceCount; ++v)
+    {
+        const ReadVoice& voice = tap.voices[v];
+        if (!(voice.fade > 0.0 || voice.step > 0.0))
+            continue;
+        at (voice.delay, voice.swing,
+            gain * (voice.fade >= 1.0 ? 1.0 : dspmath::sinQuarter (voice.fade * dspmath::halfPi)));
+    }
+}
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void readVoicesWide (const TapState& tap, const linereads::HeadPair& heads, __m128i base,
+                                  double loopLatency, double outputLatency, __m128d modulation, double gain,
+                                  BothReads& r) noexcept
+{
+    readVoicesHere (tap, heads, base, loopLatency, outputLatency, modulation, gain, r);
+}
+#endif
+
+/** readVoicesHere() out of line, in the build the processor runs best: the
+    voices of a time change and the latency crossfade come and go. */
+void readVoicesBoth (const TapState& tap, const linereads::HeadPair& heads, __m128i base, double loopLatency,
+                     double outputLatency, __m128d modulation, double gain, BothReads& r) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return readVoicesWide (tap, heads, base, loopLatency, outputLatency, modulation, gain, r);
+#endif
+    readVoicesHere (tap, heads, base, loopLatency, outputLatency, modulation, gain, r);
+}
+} // namespace
+#endif
+
+PENDREL_IN_LINE bool DelayEngine::readBothAtOnce (const TapState& tap0, const TapState& tap1) noexcept
+{
+    return linereads::batchedReads && (&tap0 == &tap1 || (readsOnePosition (tap0) && readsOnePosition (tap1)));
+}
+
+PENDREL_IN_LINE int32_t DelayEngine::gatherBoth (const TapState& tap0, const TapState& tap1,
+                                                 const linereads::HeadPair& start, int32_t ahead, int32_t held,
+                                                 const double (&w)[2], TapReads (&reads)[2]) noexcept
+{
+    int32_t nearest = std::numeric_limits<int32_t>::max();
+#if defined(__SSE2__)
+    const linereads::HeadPair& heads = start;
+    const __m128i base = start.baseAhead (ahead);
+    const __m128d modulation = _mm_loadu_pd (w);
+    BothReads r{_mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_pd (std::numeric_limits<double>::max())};
+    if (&tap0 != &tap1 || (tap0.latencyPosition >= 1.0 && tap0.timeMode != fadeMode))
+    {
+        // One read position each at full weight, the common case, in line.
+        const auto lanes = [&] (double TapState::*field) { return _mm_setr_pd (tap0.*field, tap1.*field); };
+        readBoth<false> (heads, base, lanes (&TapState::currentDelay), lanes (&TapState::swingCurrent),
+                         lanes (&TapState::loopLatencyCurrent), lanes (&TapState::outputLatencyCurrent),
+                         lanes (&TapState::offsetCurrent), lanes (&TapState::maxRead), modulation, 1.0,
+                         tap0.reverseAmount < linereads::reverseTapsSilent, r);
+    }
+    else if (tap0.latencyPosition < 1.0)
+    {
+        const double angle = tap0.latencyPosition * dspmath::halfPi;
+        readVoicesBoth (tap0, heads, base, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation,
+                        dspmath::sinQuarter (angle), r);
+        readVoicesBoth (tap0, heads, base, tap0.loopLatencyPrevious, tap0.outputLatencyPrevious, modulation,
+                        dspmath::cosQuarter (angle), r);
+    }
+    else
+    {
+        readVoicesBoth (tap0, heads, base, tap0.loopLatencyCurrent, tap0.outputLatencyCurrent, modulation, 1.0, r);
+    }
+
+    alignas (16) float out[8];
+    _mm_store_ps (out, r.loopsAndSwings);
+    _mm_store_ps (out + 4, r.fulls);
+    reads[0] = TapReads{out[0], out[2], out[4], 0.0};
+    reads[1] = TapReads{out[1], out[3], out[5], 0.0};
+
+    // The whole part of the shortest delay is the shortest whole delay (no
+    // position read leaves the nearest at its start).
+    const __m128d shortest = _mm_min_sd (r.nearest, _mm_unpackhi_pd (r.nearest, r.nearest));
+    if (_mm_comilt_sd (shortest, _mm_set1_pd (2147483647.0)))
+        nearest = _mm_cvttsd_si32 (shortest);
+#else
+    (void) start, (void) ahead, (void) w, (void) reads;
+#endif
+    if (tap0.reverseAmount > reverseActive || tap1.reverseAmount > reverseActive)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            linereads::ReadHead head (lines[c], held);
+            addGrains (c == 0 ? tap0 : tap1, head, w[c], reads[c]);
+            nearest = std::min (nearest, head.nearest);
+        }
+    }
+    return nearest;
 }
 
 PENDREL_IN_LINE void DelayEngine::finishTap (TapState& tap) noexcept
@@ -518,28 +690,49 @@ PENDREL_IN_LINE void DelayEngine::stagedSample (LoopBlock& block, int j, float i
     // equal, the left channel's serve both (the right's follow at the end).
     float loopRead[2], swingRead[2], fullRead[2];
     TapReads reads[2];
+    double w[2];
     for (int c = 0; c < 2; ++c)
     {
-        const double w = wow[c].next();
+        w[c] = wow[c].next();
         if ((c == 0 || !shared) && !block.tapsRest[c])
             advanceTap (taps[c]);
-        const TapState& tap = taps[shared ? 0 : c];
-
-        const int held = j - block.start;
-        linereads::ReadHead head (lines[c], held);
-        reads[c] = gatherReads (tap, head, w);
-        nearestRead = std::min (nearestRead, head.nearest);
-        if (head.nearest < held + 2)
+    }
+    const TapState &tap0 = taps[0], &tap1 = taps[shared ? 0 : 1];
+    if (readBothAtOnce (tap0, tap1))
+    {
+        // The reads are pure: where any reaches a sample still held back, all
+        // read again after the writes, the same samples either way.
+        const int32_t nearest = gatherBoth (tap0, tap1, block.heads, j, j - block.start, w, reads);
+        nearestRead = std::min (nearestRead, nearest);
+        if (nearest < j - block.start + 2)
         {
-            // This read reaches a sample still held back: write those first.
             flushStages (block, j);
-            linereads::ReadHead written (lines[c]);
-            reads[c] = gatherReads (tap, written, w);
+            gatherBoth (tap0, tap1, block.heads, j, 0, w, reads);
         }
-        if constexpr (!shared)
+    }
+    else
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const TapState& tap = c == 0 ? tap0 : tap1;
+            linereads::ReadHead head (lines[c], j - block.start);
+            reads[c] = gatherReads (tap, head, w[c]);
+            nearestRead = std::min (nearestRead, head.nearest);
+            if (head.nearest < j - block.start + 2)
+            {
+                // This read reaches a sample still held back: write those first.
+                flushStages (block, j);
+                linereads::ReadHead written (lines[c]);
+                reads[c] = gatherReads (tap, written, w[c]);
+            }
+        }
+    }
+    if constexpr (!shared)
+    {
+        for (int c = 0; c < 2; ++c)
             finishReads (c, reads[c], loopRead[c], swingRead[c], fullRead[c]);
     }
-    if constexpr (shared)
+    else
     {
         finishTap (taps[0]);
         for (int c = 0; c < 2; ++c)
@@ -570,7 +763,9 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
     for (int j = begin; j < end; ++j)
         y[j] = unit.process (x[j]);
 
-    if (block.position[begin] < 1.0f)
+    // After a reset at a sub-block's last sample the range is empty, and
+    // begin lies past the block.
+    if (begin < end && block.position[begin] < 1.0f)
     {
         CharacterUnit& previous = units[c + 2];
         for (int j = begin; j < end && block.position[j] < 1.0f; ++j)
@@ -584,7 +779,7 @@ void DelayEngine::frontStages (LoopBlock& block, int c, int begin, int end) noex
     toneStage (block, c, begin, end);
 }
 
-void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
+PENDREL_IN_LINE void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
 {
     CharacterUnit::processPair (units[0], units[1], block.unitIn[0] + begin, block.unitIn[1] + begin,
                                 block.toned[0] + begin, block.toned[1] + begin, end - begin);
@@ -608,7 +803,7 @@ void DelayEngine::characterPair (LoopBlock& block, int begin, int end) noexcept
         }
 }
 
-void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexcept
+PENDREL_IN_LINE void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexcept
 {
     const float* x = block.unitIn[c];
     float* y = block.toned[c];
@@ -630,14 +825,20 @@ void DelayEngine::toneStage (LoopBlock& block, int c, int begin, int end) noexce
     }
 }
 
+bool DelayEngine::tonesSettled() const noexcept
+{
+    const ToneFilter &a = tone[0], &b = tone[1];
+    return a.settled && b.settled && a.selection == b.selection && a.selection != ToneFilter::blending;
+}
+
 bool DelayEngine::tonePair (LoopBlock& block, int begin, int end) noexcept
 {
 #if defined(__SSE2__)
     // Two settled filters of one type take the same path: a coefficient still
     // moving or a type's blend runs each channel's own loop.
-    ToneFilter &a = tone[0], &b = tone[1];
-    if (!(a.settled && b.settled && a.selection == b.selection && a.selection != ToneFilter::blending))
+    if (!tonesSettled())
         return false;
+    ToneFilter &a = tone[0], &b = tone[1];
 
     using namespace lanes;
     const __m128d g = pairPd (a.g, b.g), h = pairPd (a.h, b.h), k = pairPd (a.k, b.k), two = _mm_set1_pd (2.0);
@@ -714,13 +915,7 @@ void DelayEngine::mixStages (LoopBlock& block, int c, int begin, int end) noexce
         shifter.writeBlock (d + begin, end - begin);
         return;
     }
-    for (int j = begin; j < end; ++j)
-    {
-        if (block.pitchMix[j] > pitchAudible)
-            d[j] += (shifter.process (d[j]) - d[j]) * block.pitchMix[j];
-        else
-            shifter.write (d[j]);
-    }
+    shifter.mixBlock (d + begin, block.pitchMix + begin, pitchAudible, end - begin);
 }
 
 void DelayEngine::limitStage (LoopBlock& block, int c, int begin, int end) noexcept
@@ -874,22 +1069,56 @@ void DelayEngine::settleChannel (LoopBlock& block, int c, int begin, int end, St
     }
 }
 
-void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
+bool DelayEngine::beginFlush (LoopBlock& block, int end, StageSnapshot (&snapshots)[2]) noexcept
+{
+    if (end <= block.start)
+        return false;
+    snapshots[0] = takeSnapshot (0);
+    snapshots[1] = takeSnapshot (1);
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+    {
+        characterPairWide (block, block.start, end);
+        return true;
+    }
+#endif
+    characterPair (block, block.start, end);
+    return true;
+}
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void DelayEngine::characterPairWide (LoopBlock& block, int begin, int end) noexcept
+{
+    characterPair (block, begin, end);
+}
+#endif
+
+void DelayEngine::diffuseAndMix (LoopBlock& block, int end, bool tonesDone) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return diffuseAndMixWide (block, end, tonesDone);
+#endif
+    diffuseAndMixHere (block, end, tonesDone);
+}
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void DelayEngine::diffuseAndMixWide (LoopBlock& block, int end, bool tonesDone) noexcept
+{
+    diffuseAndMixHere (block, end, tonesDone);
+}
+#endif
+
+PENDREL_IN_LINE void DelayEngine::diffuseAndMixHere (LoopBlock& block, int end, bool tonesDone) noexcept
 {
     const int begin = block.start;
-    if (end <= begin)
-        return;
-
-    StageSnapshot snapshots[2] = {takeSnapshot (0), takeSnapshot (1)};
 
     // The two channels' diffusers move in step (one coefficient, one LFO, the
     // same positions) until one of them is reset: then one pass serves both.
     const bool paired = inLockstep (loopDiffusers[0], loopDiffusers[1]);
-    characterPair (block, begin, end);
-    const bool tonesPaired = tonePair (block, begin, end);
     for (int c = 0; c < 2; ++c)
     {
-        if (!tonesPaired)
+        if (!tonesDone)
             toneStage (block, c, begin, end);
         if (!paired)
             diffuseStage (block, c, begin, end);
@@ -904,9 +1133,11 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
 
     for (int c = 0; c < 2; ++c)
         mixStages (block, c, begin, end);
-    limitPair (block, begin, end);
-    const bool nonFinite = blockPair (block, begin, end);
+}
 
+void DelayEngine::endFlush (LoopBlock& block, int end, bool nonFinite, StageSnapshot (&snapshots)[2]) noexcept
+{
+    const int begin = block.start;
     for (int c = 0; c < 2; ++c)
     {
         if (nonFinite)
@@ -914,6 +1145,121 @@ void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
         lines[c].writeBlock (block.written[c] + begin, end - begin);
     }
     block.start = end;
+}
+
+void DelayEngine::flushStages (LoopBlock& block, int end) noexcept
+{
+    StageSnapshot snapshots[2];
+    if (!beginFlush (block, end, snapshots))
+        return;
+    const int begin = block.start;
+    diffuseAndMix (block, end, tonePair (block, begin, end));
+    limitPair (block, begin, end);
+    endFlush (block, end, blockPair (block, begin, end), snapshots);
+}
+
+DelayEngine::SampleSteps DelayEngine::beginCall (bool pingPong) noexcept
+{
+    SampleSteps steps;
+    steps.character = (float) (1.0 / (0.03 * sr));
+    steps.pingPong = (float) (1.0 / (0.02 * sr));
+    steps.pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
+    steps.crossFullTaps = pingPong && !revisionAtLeast1;
+    if (snapPingPong)
+    {
+        pingPongAmount = steps.pingPongTarget;
+        snapPingPong = false;
+    }
+    return steps;
+}
+
+bool DelayEngine::runsSubBlocks() const noexcept
+{
+    return prepared && !perSampleReference && outputDiffusers[0].canProcessBlock (subBlockLength) &&
+           outputDiffusers[1].canProcessBlock (subBlockLength);
+}
+
+void DelayEngine::loopSubBlock (SubBlock& s, const float* l, const float* r, int n, const SampleSteps& steps) noexcept
+{
+    // Where the last sub-block read back fewer samples than one holds, the
+    // next would have to write sample by sample anyway (the shortest times,
+    // the start of each reverse grain): it runs so.
+    LoopBlock& block = s.block;
+    const bool staged = nearestRead >= subBlockLength + 2;
+    s.n = n;
+    s.staged = staged;
+    nearestRead = std::numeric_limits<int32_t>::max();
+    block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
+    // At its target the ramp returns the amount itself (the same bits).
+    block.pingPongRests = std::memcmp (&pingPongAmount, &steps.pingPongTarget, sizeof (float)) == 0;
+    for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
+        block.tapsRest[c] = tapRests (taps[c]);
+    if (staged)
+        block.heads = linereads::HeadPair (lines[0], lines[1]);
+    s.resting = smoothersRest();
+    if (s.resting)
+    {
+        // Every smoothed value rests: nothing to move, one set of output controls.
+        if (staged)
+            storeControls (block, 0, n);
+        runSamples<false> (s, l, r, steps);
+        s.controls[0] = outputControls();
+    }
+    else
+    {
+        runSamples<true> (s, l, r, steps);
+    }
+}
+
+template <bool smoothing>
+PENDREL_IN_LINE void DelayEngine::loopSamples (SubBlock& s, const float* l, const float* r,
+                                               const SampleSteps& steps) noexcept
+{
+    LoopBlock& block = s.block;
+    const int n = s.n;
+    if (!s.staged)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            float sample[2];
+            loopSample<smoothing, true> (l[j], r[j], steps, sample);
+            block.out[0][j] = sample[0];
+            block.out[1][j] = sample[1];
+            if constexpr (smoothing)
+                s.controls[j] = outputControls();
+        }
+        return;
+    }
+    const auto run = [&] (auto shared) PENDREL_LAMBDA_IN_LINE
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            stagedSample<smoothing, shared> (block, j, l[j], r[j], steps);
+            if constexpr (smoothing)
+                s.controls[j] = outputControls();
+        }
+    };
+    if (block.sharedTaps)
+        run (std::true_type());
+    else
+        run (std::false_type());
+}
+
+void DelayEngine::finishLoop (SubBlock& s) noexcept
+{
+    if (!s.staged)
+        return;
+    flushStages (s.block, s.n);
+    if (s.block.sharedTaps)
+        taps[1] = taps[0];
+}
+
+void DelayEngine::outputSubBlock (SubBlock& s, float* outL, float* outR) noexcept
+{
+    if (s.resting)
+        outputBlock<true> (s.block.out, s.controls, outL, outR, s.n);
+    else
+        outputBlock<false> (s.block.out, s.controls, outL, outR, s.n);
 }
 
 void DelayEngine::process (const float* inL, const float* inR, float* outL, float* outR, int count,
@@ -929,20 +1275,8 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
         return;
     }
 
-    SampleSteps steps;
-    steps.character = (float) (1.0 / (0.03 * sr));
-    steps.pingPong = (float) (1.0 / (0.02 * sr));
-    steps.pingPongTarget = (pingPong && revisionAtLeast1) ? 1.0f : 0.0f;
-    steps.crossFullTaps = pingPong && !revisionAtLeast1;
-    if (snapPingPong)
-    {
-        pingPongAmount = steps.pingPongTarget;
-        snapPingPong = false;
-    }
-
-    const bool subBlocks = !perSampleReference && outputDiffusers[0].canProcessBlock (subBlockLength) &&
-                           outputDiffusers[1].canProcessBlock (subBlockLength);
-    if (!subBlocks)
+    const SampleSteps steps = beginCall (pingPong);
+    if (!runsSubBlocks())
     {
         for (int i = 0; i < count; ++i)
         {
@@ -955,64 +1289,31 @@ void DelayEngine::process (const float* inL, const float* inR, float* outL, floa
 
     for (int start = 0; start < count; start += subBlockLength)
     {
-        const int n = std::min (subBlockLength, count - start);
-        const float* l = inL + start;
-        const float* r = inR + start;
-
-        // Where the last sub-block read back fewer samples than one holds, the
-        // next would have to write sample by sample anyway (the shortest
-        // times, the start of each reverse grain): it runs so.
-        const bool staged = nearestRead >= subBlockLength + 2;
-        nearestRead = std::numeric_limits<int32_t>::max();
-        OutputControls controls[subBlockLength];
-        LoopBlock block;
-        block.sharedTaps = staged && std::memcmp (&taps[0], &taps[1], sizeof (TapState)) == 0;
-        // At its target the ramp returns the amount itself (the same bits).
-        block.pingPongRests = std::memcmp (&pingPongAmount, &steps.pingPongTarget, sizeof (float)) == 0;
-        for (int c = 0; c < (block.sharedTaps ? 1 : 2) && staged; ++c)
-            block.tapsRest[c] = tapRests (taps[c]);
-        const auto loop = [&] (auto smoothing)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                if (staged)
-                {
-                    if (block.sharedTaps)
-                        stagedSample<smoothing, true> (block, j, l[j], r[j], steps);
-                    else
-                        stagedSample<smoothing, false> (block, j, l[j], r[j], steps);
-                }
-                else
-                {
-                    float sample[2];
-                    loopSample<smoothing, true> (l[j], r[j], steps, sample);
-                    block.out[0][j] = sample[0];
-                    block.out[1][j] = sample[1];
-                }
-                if constexpr (smoothing)
-                    controls[j] = outputControls();
-            }
-            if (staged)
-            {
-                flushStages (block, n);
-                if (block.sharedTaps)
-                    taps[1] = taps[0];
-            }
-        };
-
-        if (smoothersRest())
-        {
-            // Every smoothed value rests: nothing to move, one set of output controls.
-            if (staged)
-                storeControls (block, 0, n);
-            loop (std::false_type());
-            controls[0] = outputControls();
-            outputBlock<true> (block.out, controls, outL + start, outR + start, n);
-        }
-        else
-        {
-            loop (std::true_type());
-            outputBlock<false> (block.out, controls, outL + start, outR + start, n);
-        }
+        SubBlock s;
+        loopSubBlock (s, inL + start, inR + start, std::min (subBlockLength, count - start), steps);
+        finishLoop (s);
+        outputSubBlock (s, outL + start, outR + start);
     }
+}
+
+// The sample loops are built for AVX2 too (without fused multiply-add) and run
+// so where the four-lane kernels do: the same operations, in three-operand
+// forms that need fewer moves.
+#if PENDREL_WIDE_BUILDS
+template <bool smoothing>
+PENDREL_WIDE void DelayEngine::loopSamplesWide (SubBlock& s, const float* l, const float* r,
+                                                const SampleSteps& steps) noexcept
+{
+    loopSamples<smoothing> (s, l, r, steps);
+}
+#endif
+
+template <bool smoothing>
+void DelayEngine::runSamples (SubBlock& s, const float* l, const float* r, const SampleSteps& steps) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return loopSamplesWide<smoothing> (s, l, r, steps);
+#endif
+    loopSamples<smoothing> (s, l, r, steps);
 }

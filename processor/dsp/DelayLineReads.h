@@ -2,12 +2,21 @@
 
 #include "processor/dsp/DelayLine.h"
 #include "processor/dsp/DspMath.h"
+#include "processor/dsp/LaneMath.h"
 #include "processor/dsp/Modes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The batched reads run several times per sample inside the engine's loop.
+#if defined(__GNUC__)
+#define PENDREL_READS_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_READS_IN_LINE inline
 #endif
 
 /** The delay-line reads in a form the engine's per-sample loop inlines; the
@@ -162,6 +171,131 @@ inline void readCubicPair (ReadHead& line, double delayA, double delayB, float& 
     readB = readCubicWithin (line, delayB);
 #endif
 }
+
+#if defined(__SSE2__)
+/** Whether HeadPair and the reads of several lanes at once are built. */
+constexpr bool batchedReads = true;
+
+/** The four-point sum of readCubicWithin() in every lane at once, from each
+    lane's fraction and its samples i + 2, i + 1, i and i - 1 ago: per lane the
+    same operations in the same order, so the same bits. */
+template <typename D>
+PENDREL_READS_IN_LINE D cubicLanes (D f, D e, D d, D b, D a) noexcept
+{
+    using lanes::splat;
+    const D one = splat<D> (1.0), two = splat<D> (2.0), sixth = splat<D> (1.0 / 6.0);
+    // readCubicWithin's f + 0 and f * 1 are f itself (the fraction is never
+    // -0), and its -f + 2 is 2 - f.
+    const D fm1 = f - one, fp1 = f + one;
+    const D outer = f * fm1, inner = fp1 * (f - two);
+    const D we = outer * (fp1 * sixth), wd = inner * (f * splat<D> (-0.5));
+    const D wb = inner * (fm1 * splat<D> (0.5)), wa = outer * ((two - f) * sixth);
+    return (e * we + b * wb) + (d * wd + a * wa);
+}
+
+/** Two heads of one line size seen by the batched reads: lane k of a group
+    reads head k % 2. */
+struct HeadPair
+{
+    const float* samples[2] = {nullptr, nullptr};
+    __m128i oldestBase; ///< each lane's write index less 2 (the mask makes it wrap)
+    __m128i maskLanes;
+    __m128i lastWhole; ///< the last index from which four samples lie side by side
+    int32_t mask = 0;
+
+    HeadPair() = default;
+
+    HeadPair (const ReadHead& a, const ReadHead& b) noexcept
+        : samples{a.samples, b.samples}
+        , oldestBase (_mm_setr_epi32 (a.writeIndex - 2, b.writeIndex - 2, a.writeIndex - 2, b.writeIndex - 2))
+        , maskLanes (_mm_set1_epi32 (a.mask))
+        , lastWhole (_mm_set1_epi32 (a.size - 4))
+        , mask (a.mask)
+    {
+    }
+
+    /** Two lines of one size as ReadHead sees them from the given write index ahead. */
+    HeadPair (const DelayLine& a, const DelayLine& b, int32_t ahead = 0) noexcept
+        : HeadPair (ReadHead (a, ahead), ReadHead (b, ahead))
+    {
+    }
+
+    /** The lanes' write indices less 2 seen from n more samples ahead, for the reads below. */
+    __m128i baseAhead (int32_t n) const noexcept { return _mm_add_epi32 (oldestBase, _mm_set1_epi32 (n)); }
+
+    /** Each of the first n lanes' four samples, oldest first, for the whole
+        delays i from the write indices less 2 in base; where they straddle the
+        end of the line, gathered one by one. */
+    template <size_t n>
+    PENDREL_READS_IN_LINE void load (__m128i base, __m128i i, __m128 (&four)[n]) const noexcept
+    {
+        const __m128i oldest = _mm_and_si128 (_mm_sub_epi32 (base, i), maskLanes);
+        alignas (16) int32_t at[4];
+        _mm_store_si128 ((__m128i*) at, oldest);
+        const int straddling = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (oldest, lastWhole)));
+        if ((straddling & ((1 << n) - 1)) == 0)
+        {
+            for (size_t k = 0; k < n; ++k)
+                four[k] = _mm_loadu_ps (samples[k & 1] + at[k]);
+            return;
+        }
+        for (size_t k = 0; k < n; ++k)
+        {
+            float gathered[4];
+            for (int32_t m = 0; m < 4; ++m)
+                gathered[m] = samples[k & 1][(at[k] + m) & mask];
+            four[k] = _mm_loadu_ps (gathered);
+        }
+    }
+};
+
+/** readCubicWithin() at four delays already limited to 3 .. size - 6, lanes
+    0 and 2 on the pair's first head, 1 and 3 on its second, seen from the write
+    indices of base (HeadPair::baseAhead). The indices of the four are worked
+    out together, the polynomial a pair at a time (SSE2 holds two doubles). */
+PENDREL_READS_IN_LINE __m128 readCubicFour (const HeadPair& heads, __m128i base, lanes::Quad delay) noexcept
+{
+    const __m128i whole = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (delay.lo), _mm_cvttpd_epi32 (delay.hi));
+    __m128 s[4];
+    heads.load<4> (base, whole, s);
+
+    // Lane by lane: e, d, b and a are the samples i + 2, i + 1, i and i - 1 ago.
+    const auto pair = [] (__m128d at, __m128i wholeAt, __m128 first, __m128 second)
+    {
+        const __m128d f = _mm_sub_pd (at, _mm_cvtepi32_pd (wholeAt));
+        const __m128 ed = _mm_unpacklo_ps (first, second), ba = _mm_unpackhi_ps (first, second);
+        return _mm_cvtpd_ps (cubicLanes (f, _mm_cvtps_pd (ed), _mm_cvtps_pd (_mm_movehl_ps (ed, ed)), _mm_cvtps_pd (ba),
+                                         _mm_cvtps_pd (_mm_movehl_ps (ba, ba))));
+    };
+    const __m128 low = pair (delay.lo, whole, s[0], s[1]);
+    const __m128 high = pair (delay.hi, _mm_unpackhi_epi64 (whole, whole), s[2], s[3]);
+    return _mm_movelh_ps (low, high);
+}
+
+/** readCubicWithin() at two delays, lane 0 on the pair's first head and lane 1
+    on its second; the reads in the two low lanes. */
+PENDREL_READS_IN_LINE __m128 readCubicTwo (const HeadPair& heads, __m128i base, __m128d delay) noexcept
+{
+    const __m128i whole = _mm_cvttpd_epi32 (delay);
+    const __m128d f = _mm_sub_pd (delay, _mm_cvtepi32_pd (whole));
+
+    __m128 s[2];
+    heads.load<2> (base, whole, s);
+    const __m128 ed = _mm_unpacklo_ps (s[0], s[1]), ba = _mm_unpackhi_ps (s[0], s[1]);
+    return _mm_cvtpd_ps (cubicLanes (f, _mm_cvtps_pd (ed), _mm_cvtps_pd (_mm_movehl_ps (ed, ed)), _mm_cvtps_pd (ba),
+                                     _mm_cvtps_pd (_mm_movehl_ps (ba, ba))));
+}
+#else
+constexpr bool batchedReads = false;
+
+/** Without SSE2 the batched reads are not built; the engine reads one by one. */
+struct HeadPair
+{
+    HeadPair() = default;
+    HeadPair (const DelayLine&, const DelayLine&, int32_t = 0) noexcept {}
+    int32_t baseAhead (int32_t) const noexcept { return 0; }
+};
+#endif
 
 inline float readCubicWithin (const DelayLine& line, double delay) noexcept
 {

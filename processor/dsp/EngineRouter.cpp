@@ -6,6 +6,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int minimumBlockSize = 16;
@@ -44,7 +48,21 @@ constexpr float inputLimit = 1e4f;
     held inside the input limit. */
 void copyCleaned (const float* source, float* destination, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time: a finite sample between the limits is one maximum and one
+    // minimum, the same value clampSafe gives.
+    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+    const __m128 lowest = _mm_set1_ps (-inputLimit), highest = _mm_set1_ps (inputLimit);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (source + i);
+        const __m128i nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponent), exponent);
+        const __m128 limited = _mm_min_ps (_mm_max_ps (x, lowest), highest);
+        _mm_storeu_ps (destination + i, _mm_andnot_ps (_mm_castsi128_ps (nonFinite), limited));
+    }
+#endif
+    for (; i < count; ++i)
         destination[i] =
             dspmath::isNonFinite (source[i]) ? 0.0f : dspmath::clampSafe (source[i], -inputLimit, inputLimit);
 }
@@ -90,6 +108,8 @@ bool EngineRouter::prepare (double newSampleRate, int newBlockSize)
         for (auto* scratch : {&engineAOut, &engineBOut, &cleanedInput, &midSide})
             if (scratch->samples.size() != (size_t) (2 * size))
                 scratch->samples.assign ((size_t) (2 * size), 0.0f);
+        if (duckScratch.size() != (size_t) size)
+            duckScratch.assign ((size_t) size, 0.0f);
     }
     catch (const std::bad_alloc&)
     {
@@ -211,8 +231,7 @@ void EngineRouter::routeChunk (const float* left, const float* right, int count)
                 side[i] = (left[i] - right[i]) * 0.5f;
             }
 
-            engineA.process (mid, mid, aL, aR, count, false);
-            engineB.process (side, side, bL, bR, count, false);
+            DelayEngine::processBoth (engineA, engineB, {mid, mid, side, side}, {aL, aR, bL, bR}, count, false);
 
             for (int i = 0; i < count; ++i)
             {
@@ -228,8 +247,7 @@ void EngineRouter::routeChunk (const float* left, const float* right, int count)
         case modeDual:
         case modePingPong:
         default:
-            engineA.process (left, right, aL, aR, count, pingPong);
-            engineB.process (left, right, bL, bR, count, pingPong);
+            DelayEngine::processBoth (engineA, engineB, {left, right, left, right}, {aL, aR, bL, bR}, count, pingPong);
             break;
     }
 
@@ -263,35 +281,85 @@ void EngineRouter::process (float* left, float* right, int count)
         copyCleaned (outR, cR, n);
         routeChunk (cL, cR, n);
 
-        for (int i = 0; i < n; ++i)
+        if (!(dry.restsUnder (c) && wet.restsUnder (c) && outputGain.restsUnder (c) && width.restsUnder (c) &&
+              bypass.restsUnder (c)))
         {
-            dry.smooth (c);
-            wet.smooth (c);
-            outputGain.smooth (c);
-            width.smooth (c);
-            bypass.smooth (c);
-
-            const float level = std::max (std::abs (cL[i]), std::abs (cR[i]));
-            inputPeak = std::max (inputPeak, level);
-
-            const float k = std::min (duckSensitivity * level, 1.0f);
-            envelope += (k - envelope) * (k > envelope ? duckEnvelope.attack : duckEnvelope.release);
-            duckGain += ((1.0f - envelope * duckAmount) - duckGain) * duckGainCoefficient;
-
-            const float l = wet.current * wetL[i] * duckGain + dry.current * cL[i];
-            const float r = wet.current * wetR[i] * duckGain + dry.current * cR[i];
-
-            const float mid = (l + r) * 0.5f;
-            const float side = (l - r) * 0.5f * width.current;
-            const float oL = (mid + side) * outputGain.current;
-            const float oR = (mid - side) * outputGain.current;
-
-            outL[i] = oL + (cL[i] - oL) * bypass.current;
-            outR[i] = oR + (cR[i] - oR) * bypass.current;
+            for (int i = 0; i < n; ++i)
+            {
+                dry.smooth (c);
+                wet.smooth (c);
+                outputGain.smooth (c);
+                width.smooth (c);
+                bypass.smooth (c);
+                const float duck = duckStep (cL[i], cR[i], inputPeak);
+                outputSample (mixGains(), cL[i], cR[i], wetL[i], wetR[i], duck, outL[i], outR[i]);
+            }
+            continue;
         }
+
+        // Resting gains: the ducker's recursion runs alone, then the mix four
+        // samples at a time.
+        float* duck = duckScratch.data();
+        for (int i = 0; i < n; ++i)
+            duck[i] = duckStep (cL[i], cR[i], inputPeak);
+        const MixGains gains = mixGains();
+        int i = 0;
+#if defined(__SSE2__)
+        // outputSample() four samples at a time, each lane its operations in order.
+        const __m128 wetGain = _mm_set1_ps (gains.wet), dryGain = _mm_set1_ps (gains.dry),
+                     widthGain = _mm_set1_ps (gains.width), trim = _mm_set1_ps (gains.output),
+                     bypassed = _mm_set1_ps (gains.bypass), half = _mm_set1_ps (0.5f);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 inL = _mm_loadu_ps (cL + i), inR = _mm_loadu_ps (cR + i), d = _mm_loadu_ps (duck + i);
+            const __m128 l =
+                _mm_add_ps (_mm_mul_ps (_mm_mul_ps (wetGain, _mm_loadu_ps (wetL + i)), d), _mm_mul_ps (dryGain, inL));
+            const __m128 r =
+                _mm_add_ps (_mm_mul_ps (_mm_mul_ps (wetGain, _mm_loadu_ps (wetR + i)), d), _mm_mul_ps (dryGain, inR));
+            const __m128 mid = _mm_mul_ps (_mm_add_ps (l, r), half);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, r), half), widthGain);
+            const __m128 oL = _mm_mul_ps (_mm_add_ps (mid, side), trim);
+            const __m128 oR = _mm_mul_ps (_mm_sub_ps (mid, side), trim);
+            _mm_storeu_ps (outL + i, _mm_add_ps (oL, _mm_mul_ps (_mm_sub_ps (inL, oL), bypassed)));
+            _mm_storeu_ps (outR + i, _mm_add_ps (oR, _mm_mul_ps (_mm_sub_ps (inR, oR), bypassed)));
+        }
+#endif
+        for (; i < n; ++i)
+            outputSample (gains, cL[i], cR[i], wetL[i], wetR[i], duck[i], outL[i], outR[i]);
     }
 
     publishMeters (inputPeak);
+}
+
+inline float EngineRouter::duckStep (float inL, float inR, float& inputPeak) noexcept
+{
+    const float level = std::max (std::abs (inL), std::abs (inR));
+    inputPeak = std::max (inputPeak, level);
+
+    const float k = std::min (duckSensitivity * level, 1.0f);
+    envelope += (k - envelope) * (k > envelope ? duckEnvelope.attack : duckEnvelope.release);
+    duckGain += ((1.0f - envelope * duckAmount) - duckGain) * duckGainCoefficient;
+    return duckGain;
+}
+
+EngineRouter::MixGains EngineRouter::mixGains() const noexcept
+{
+    return {wet.current, dry.current, width.current, outputGain.current, bypass.current};
+}
+
+inline void EngineRouter::outputSample (const MixGains& g, float inL, float inR, float wetL, float wetR, float duck,
+                                        float& outL, float& outR) noexcept
+{
+    const float l = g.wet * wetL * duck + g.dry * inL;
+    const float r = g.wet * wetR * duck + g.dry * inR;
+
+    const float mid = (l + r) * 0.5f;
+    const float side = (l - r) * 0.5f * g.width;
+    const float oL = (mid + side) * g.output;
+    const float oR = (mid - side) * g.output;
+
+    outL = oL + (inL - oL) * g.bypass;
+    outR = oR + (inR - oR) * g.bypass;
 }
 
 void EngineRouter::publishMeters (float inputPeak) noexcept

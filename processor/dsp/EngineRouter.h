@@ -87,6 +87,17 @@ private:
     void routeChunk (const float* left, const float* right, int count);
 
     void publishMeters (float inputPeak) noexcept;
+    /** The ducker's envelope and gain one sample on; notes the input's peak. */
+    float duckStep (float inL, float inR, float& inputPeak) noexcept;
+    /** The smoothed gains of the output mix as they stand. */
+    struct MixGains
+    {
+        float wet, dry, width, output, bypass;
+    };
+    MixGains mixGains() const noexcept;
+    /** The dry/wet mix, width, output trim and bypass of one sample. */
+    static void outputSample (const MixGains& gains, float inL, float inR, float wetL, float wetR, float duck,
+                              float& outL, float& outR) noexcept;
 
     DelayEngine engineA;
     DelayEngine engineB;
@@ -114,6 +125,7 @@ private:
     bool snapNext = true;
 
     StereoScratch engineAOut, engineBOut, cleanedInput, midSide;
+    std::vector<float> duckScratch; ///< the ducker's gain per sample of a chunk
 
     int blockSize = 0;
     double sampleRate = 48000.0;

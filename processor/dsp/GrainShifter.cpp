@@ -128,7 +128,14 @@ void GrainShifter::restartGrains (double& a, double& b, bool jitter, bool& resta
     restart (b, a);
 }
 
-double GrainShifter::readBack (double delay) const noexcept
+// The sample path compiles in line into process() and into the block forms.
+#if defined(__GNUC__)
+#define PENDREL_SHIFTER_IN_LINE __attribute__ ((always_inline)) inline
+#else
+#define PENDREL_SHIFTER_IN_LINE inline
+#endif
+
+PENDREL_SHIFTER_IN_LINE double GrainShifter::readBack (double delay) const noexcept
 {
     const double p = std::max (delay, 1.0);
     const auto whole = (int32_t) p;
@@ -140,6 +147,39 @@ double GrainShifter::readBack (double delay) const noexcept
 }
 
 float GrainShifter::process (float x) noexcept
+{
+    return processHere (x);
+}
+
+void GrainShifter::mixBlock (float* samples, const float* mix, float audible, int n) noexcept
+{
+#if PENDREL_WIDE_BUILDS
+    if (quadstages::usesWideKernels())
+        return mixBlockWide (samples, mix, audible, n);
+#endif
+    mixBlockHere (samples, mix, audible, n);
+}
+
+#if PENDREL_WIDE_BUILDS
+PENDREL_WIDE void GrainShifter::mixBlockWide (float* samples, const float* mix, float audible, int n) noexcept
+{
+    mixBlockHere (samples, mix, audible, n);
+}
+#endif
+
+PENDREL_SHIFTER_IN_LINE void GrainShifter::mixBlockHere (float* samples, const float* mix, float audible,
+                                                         int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        if (mix[j] > audible)
+            samples[j] += (processHere (samples[j]) - samples[j]) * mix[j];
+        else
+            write (samples[j]);
+    }
+}
+
+PENDREL_SHIFTER_IN_LINE float GrainShifter::processHere (float x) noexcept
 {
     write (x);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/DelayLine.h"
+#include "processor/dsp/QuadStages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +79,17 @@ struct GrainShifter : GrainShifterMotion
 
     float process (float x) noexcept;
 
+    /** Over n samples in place: where the mix is above audible, the sample
+        moves towards the shifted one by it (process()), else it is only
+        written (write()). */
+    void mixBlock (float* samples, const float* mix, float audible, int n) noexcept;
+
 private:
+    float processHere (float x) noexcept;
+    void mixBlockHere (float* samples, const float* mix, float audible, int n) noexcept;
+#if PENDREL_WIDE_BUILDS
+    PENDREL_WIDE void mixBlockWide (float* samples, const float* mix, float audible, int n) noexcept;
+#endif
     void restartGrains (double& a, double& b, bool jitter, bool& restarted) noexcept;
     double readBack (double delay) const noexcept;
 };

@@ -27,6 +27,62 @@ inline __m128i narrowMask (__m128d mask) noexcept
     return _mm_shuffle_epi32 (_mm_castpd_si128 (mask), _MM_SHUFFLE (3, 2, 2, 0));
 }
 
+/** Four doubles as two SSE2 pairs, lanes 0 and 1 then 2 and 3: the four-lane
+    form of the double arithmetic, each operation taken lane by lane. */
+struct Quad
+{
+    __m128d lo, hi;
+};
+
+inline Quad operator+ (Quad a, Quad b) noexcept
+{
+    return {_mm_add_pd (a.lo, b.lo), _mm_add_pd (a.hi, b.hi)};
+}
+
+inline Quad operator- (Quad a, Quad b) noexcept
+{
+    return {_mm_sub_pd (a.lo, b.lo), _mm_sub_pd (a.hi, b.hi)};
+}
+
+inline Quad operator* (Quad a, Quad b) noexcept
+{
+    return {_mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi)};
+}
+
+inline Quad operator/ (Quad a, Quad b) noexcept
+{
+    return {_mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi)};
+}
+
+/** One value in every lane of a pair or a quad. */
+template <typename D>
+D splat (double v) noexcept;
+
+template <>
+inline __m128d splat<__m128d> (double v) noexcept
+{
+    return _mm_set1_pd (v);
+}
+
+template <>
+inline Quad splat<Quad> (double v) noexcept
+{
+    const __m128d x = _mm_set1_pd (v);
+    return {x, x};
+}
+
+/** Four floats as a quad of doubles, exactly. */
+inline Quad widen (__m128 x) noexcept
+{
+    return {_mm_cvtps_pd (x), _mm_cvtps_pd (_mm_movehl_ps (x, x))};
+}
+
+/** A quad rounded to four floats. */
+inline __m128 narrow (Quad x) noexcept
+{
+    return _mm_movelh_ps (_mm_cvtpd_ps (x.lo), _mm_cvtpd_ps (x.hi));
+}
+
 inline __m128d pairPd (double a, double b) noexcept
 {
     return _mm_setr_pd (a, b);

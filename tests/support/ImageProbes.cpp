@@ -1,6 +1,7 @@
 #include "tests/support/ImageProbes.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #ifndef PENDREL_TEST_ARTEFACTS_DEFAULT
 #define PENDREL_TEST_ARTEFACTS_DEFAULT "test-artefacts"
@@ -79,6 +80,27 @@ juce::Rectangle<int> opaqueBounds (const juce::Image& image)
 
     return right < 0 ? juce::Rectangle<int>()
                      : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
 }
 
 juce::File artefactFolder()

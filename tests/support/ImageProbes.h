@@ -33,6 +33,12 @@ bool isNearHue (juce::Colour pixel, juce::Colour accent, float hueDistance = 0.0
     empty for a blank image. */
 juce::Rectangle<int> opaqueBounds (const juce::Image& image);
 
+/** Whether two images have the same size and the same bytes in every pixel. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
+
+/** How many pixels of the area both images cover differ between them. */
+int differingPixels (const juce::Image& a, const juce::Image& b);
+
 /** The folder tests write pictures to: $PENDREL_TEST_ARTEFACTS when set, else
     the build's test-artefact folder. */
 juce::File artefactFolder();

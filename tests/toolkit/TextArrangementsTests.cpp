@@ -1,3 +1,4 @@
+#include "tests/support/ImageProbes.h"
 #include "toolkit/ui/TextArrangements.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@ juce::Image render (const std::function<void (juce::Graphics&)>& paint)
     g.addTransform (juce::AffineTransform::scale (1.5f));
     paint (g);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
-            return false;
-    return true;
 }
 } // namespace
 
@@ -73,6 +64,6 @@ TEST (TextArrangements, EachDrawMatchesTheFrameworksAfterEveryChange)
                     setUp (g);
                     tovik2::ui::drawText (g, s.text, s.box, s.justification, s.ellipses);
                 });
-            EXPECT_TRUE (samePixels (expected, actual)) << s.text << " " << s.height << " pass " << pass;
+            EXPECT_TRUE (pendrel::test::samePixels (expected, actual)) << s.text << " " << s.height << " pass " << pass;
         }
 }

@@ -6,10 +6,27 @@
 
 namespace tovik2::ui
 {
+namespace
+{
+/** How far the renderer's glyph cache has been grown. The cache goes when the framework's GUI
+    side shuts down (a host that keeps the module loaded does so when its last instance goes)
+    and comes back with its default size; this record goes with it, so the next cache is grown
+    again. */
+struct Reservation : juce::DeletedAtShutdown
+{
+    ~Reservation() override { current = nullptr; }
+
+    int slots = 0;
+    static inline Reservation* current = nullptr;
+};
+} // namespace
+
 void reserveGlyphCacheSlots (int slots)
 {
+    if (Reservation::current == nullptr)
+        Reservation::current = new Reservation();
     // Asking again would push real glyphs out for the place holders.
-    static int reserved = 0;
+    auto& reserved = Reservation::current->slots;
     if (slots <= reserved)
         return;
     reserved = slots;

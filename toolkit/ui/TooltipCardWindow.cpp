@@ -89,7 +89,8 @@ juce::String TooltipCardWindow::tipOf (juce::Component& c, bool checkEnabledAndF
     if (client == nullptr || c.isCurrentlyBlockedByAnotherModalComponent())
         return {};
 
-    if (checkEnabledAndForeground && (!enabled || (!anyMouseButtonDown() && !countsAsForeground (pos))))
+    if (checkEnabledAndForeground &&
+        (!enabled || (editorSeen && !editorSeen()) || (!anyMouseButtonDown() && !countsAsForeground (pos))))
         return {};
 
     return client->getTooltip();

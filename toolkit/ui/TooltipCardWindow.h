@@ -80,6 +80,9 @@ public:
     /** Asked before a card gets the note; false withholds it (the host checks
         the stored count, which other editors and processes share). */
     std::function<bool()> hintAvailable;
+    /** Asked before any card shows; false (the editor cannot be seen, say its
+        window is hidden) shows none. Empty means always. */
+    std::function<bool()> editorSeen;
 
 protected:
     /** The process's millisecond counter. */

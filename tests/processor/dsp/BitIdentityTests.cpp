@@ -1,7 +1,8 @@
 #include "processor/dsp/EngineRouter.h"
-#include "tools/harness/RouterTestSupport.h"
-#include "tools/harness/RouterConfigs.h"
+#include "processor/dsp/QuadStages.h"
 #include "tools/harness/PinkNoise.h"
+#include "tools/harness/RouterConfigs.h"
+#include "tools/harness/RouterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,19 @@ TEST_P (RouterBitIdentity, RendersTheRecordedSamples)
     const uint64_t hash = renderHash (expected.id, expected.sampleRate);
     EXPECT_EQ (hash, expected.hash) << expected.name << ": 0x" << std::hex << hash;
 }
+
+#if defined(__SSE2__)
+TEST_P (RouterBitIdentity, TheBaselineKernelsRenderTheSameSamples)
+{
+    // The four-lane stages have an SSE2 and an AVX2 build; wherever the wider
+    // one runs, the narrower must give the same bits too.
+    const auto& expected = GetParam();
+    quadstages::useBaseline (true);
+    const uint64_t hash = renderHash (expected.id, expected.sampleRate);
+    quadstages::useBaseline (false);
+    EXPECT_EQ (hash, expected.hash) << expected.name << ": 0x" << std::hex << hash;
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P (BenchmarkConfigurations, RouterBitIdentity, ::testing::ValuesIn (expectedHashes),
                           [] (const auto& caseInfo)

@@ -1,8 +1,10 @@
 #include "processor/dsp/DelayLine.h"
+#include "processor/dsp/DelayLineReads.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -66,6 +68,45 @@ TEST (DelayLineRead, ReadsAcrossTheEndOfTheBufferMatchReadsWithin)
             ASSERT_EQ (readCubic (shifted, delay), readCubic (reference, delay)) << start << " " << delay;
     }
 }
+
+#if defined(__SSE2__)
+TEST (DelayLineRead, BatchedReadsGiveTheBitsOfSingleReads)
+{
+    // Two lines with their heads at different places, so that some lanes of a
+    // group straddle a line's end while others do not, and every fraction
+    // from whole to nearly whole.
+    uint32_t noise = 12345u;
+    const auto random = [&] { return (float) dspmath::nextRandom (noise); };
+    const DelayLine first = lineOfAges ([&] (int) { return random(); }, 2);
+    const DelayLine second = lineOfAges ([&] (int) { return random(); }, lineSize - 3);
+
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    for (int32_t ahead : {0, 1, 7})
+    {
+        linereads::ReadHead a (first, ahead), b (second, ahead);
+        const linereads::HeadPair heads (first, second);
+        const __m128i base = heads.baseAhead (ahead);
+        for (double delay = 3.0; delay <= 40.0; delay += 0.3125)
+        {
+            const double delays[4] = {delay, delay + 1.0625, lineSize - 6.0 - delay / 8.0, delay * 0.75 + 3.0};
+            alignas (16) float four[4], two[4];
+            _mm_store_ps (four,
+                          linereads::readCubicFour (
+                              heads, base, {_mm_setr_pd (delays[0], delays[1]), _mm_setr_pd (delays[2], delays[3])}));
+            _mm_store_ps (two, linereads::readCubicTwo (heads, base, _mm_setr_pd (delays[1], delays[2])));
+            for (int k = 0; k < 4; ++k)
+            {
+                linereads::ReadHead single = k % 2 == 0 ? a : b;
+                ASSERT_TRUE (same (four[k], linereads::readCubicWithin (single, delays[k])))
+                    << "ahead " << ahead << ", lane " << k << ", delay " << delays[k];
+            }
+            linereads::ReadHead singleA = a, singleB = b;
+            ASSERT_TRUE (same (two[0], linereads::readCubicWithin (singleA, delays[1]))) << delays[1];
+            ASSERT_TRUE (same (two[1], linereads::readCubicWithin (singleB, delays[2]))) << delays[2];
+        }
+    }
+}
+#endif
 
 TEST (DelayLineRead, DelaysOutsideTheLineAreClampedAndNaNIsSafe)
 {

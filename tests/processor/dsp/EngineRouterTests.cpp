@@ -248,7 +248,7 @@ TEST (EngineRouter, OutputDoesNotDependOnHowTheBlockIsCut)
     const auto reference = renderFresh (scene, input, 512, 512);
     ASSERT_GT (peak (reference.left, 30000, input.size()), 1e-3f);
 
-    for (const int callSize : {32, 128, 1000})
+    for (const int callSize : {17, 32, 128, 1000})
     {
         const auto out = renderFresh (scene, input, callSize, 512);
         EXPECT_EQ (out.left, reference.left) << callSize;

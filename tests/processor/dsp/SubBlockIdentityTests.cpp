@@ -1,4 +1,5 @@
 #include "processor/dsp/EngineRouter.h"
+#include "processor/dsp/QuadStages.h"
 #include "tests/processor/dsp/DelayEngineSupport.h"
 #include "tools/harness/RouterTestSupport.h"
 #include "tests/support/PathIdentity.h"
@@ -247,4 +248,85 @@ TEST (SubBlockIdentity, ANonFiniteLoopSampleResetsTheChannelAtTheSameSample)
             const auto fast = renderPoisoned (c, callSize, false);
             EXPECT_EQ (firstDifference (reference, fast), -1) << c.name << ", calls of " << callSize;
         }
+}
+
+namespace
+{
+/** The router with both engines side by side, a NaN written into each
+    engine's lines every 4,800 samples where its reads reach within a few
+    samples (engine b a few samples later than a). Returns the output, then
+    every line. */
+std::vector<float> renderBothPoisoned (int callSize, bool reference)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr size_t length = 24000;
+    constexpr size_t poisonEvery = 4800;
+
+    auto router = pendrel::test::makeRouter (sampleRate, callSize);
+    router->setPerSampleReference (reference);
+
+    std::vector<float> left, right;
+    pendrel::test::identity::pinkInput (length, left, right);
+
+    const PoisonCase steady{"steady", [] (EngineSettings&) {}, false, modeIndex (TimeChangeMode::repitch)};
+    // Times long enough that every read stays a sub-block back, so that both
+    // engines run their stages over whole sub-blocks.
+    EngineSettings a = poisonBase (steady), b = poisonBase (steady);
+    a.timeMs = 250.0f;
+    b.timeMs = 310.0f;
+    b.filterType = modeIndex (FilterType::lowPass);
+    b.pitchSemitones = 0.0f;
+    GlobalSettings globals = dsptest::currentRevision();
+    const dspmath::DenormalGuard noDenormals;
+    for (size_t start = 0; start < length; start += (size_t) callSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) callSize, length - start);
+        if (start / poisonEvery != (start + (size_t) n) / poisonEvery && start > 0)
+        {
+            int engineIndex = 0;
+            for (const DelayEngine* engine : {&router->getEngineA(), &router->getEngineB()})
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    // The line is the engine's own; the test writes into it as the loop would.
+                    auto& line = const_cast<DelayLine&> (engine->getDelayLine (channel));
+                    const TapState& tap = engine->getTapState (channel);
+                    const auto reach = (int32_t) (tap.currentDelay - tap.loopLatencyCurrent);
+                    for (const int32_t ahead : {9 + 13 * channel + 5 * engineIndex, 40, 71})
+                        line.samples[(size_t) ((line.writeIndex - reach + ahead) & line.mask)] =
+                            std::numeric_limits<float>::quiet_NaN();
+                }
+                ++engineIndex;
+            }
+        }
+        router->update (a, b, globals);
+        router->process (left.data() + start, right.data() + start, n);
+    }
+
+    std::vector<float> all (left);
+    all.insert (all.end(), right.begin(), right.end());
+    for (const DelayEngine* engine : {&router->getEngineA(), &router->getEngineB()})
+        for (int channel = 0; channel < 2; ++channel)
+            all.insert (all.end(), engine->getDelayLine (channel).samples.begin(),
+                        engine->getDelayLine (channel).samples.end());
+    return all;
+}
+} // namespace
+
+TEST (SubBlockIdentity, BothEnginesSideBySideResetAChannelAtTheSameSample)
+{
+    // The two engines' shared stages run as four lanes; a bad sample in one
+    // lane resets that channel alone, in either build of the four-lane stages.
+    for (const bool baseline : {false, true})
+    {
+        quadstages::useBaseline (baseline);
+        for (const int callSize : {17, 512})
+        {
+            const auto reference = renderBothPoisoned (callSize, true);
+            const auto fast = renderBothPoisoned (callSize, false);
+            EXPECT_EQ (firstDifference (reference, fast), -1)
+                << (baseline ? "SSE2" : "widest") << " build, calls of " << callSize;
+        }
+    }
+    quadstages::useBaseline (false);
 }
