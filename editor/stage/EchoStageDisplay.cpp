@@ -150,7 +150,8 @@ void EchoStageDisplay::setLightLevel (float level)
 {
     level = juce::jlimit (0.0f, 1.0f, level);
 
-    // Compared with the stored value: a ramp slower than this per frame repaints only when idle.
+    // Compared with the stored value: a ramp slower than this per frame repaints once it has
+    // moved that far from what was painted (the tick compares with the picture).
     if (std::abs (level - lightLevel) > 0.002f)
         settledFrames = 0;
 

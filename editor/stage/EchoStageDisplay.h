@@ -222,7 +222,6 @@ public:
     float getSpanMs() const noexcept { return spanMs; }
 
     int getSettledFrames() const noexcept { return settledFrames; }
-    int getIdleTicks() const noexcept { return idleTicks; }
     /** How many times the tick has asked for a repaint. */
     int getTickRepaints() const noexcept { return tickRepaints; }
 
@@ -336,6 +335,9 @@ private:
     void tickInputMeter (float dtMs);
     /** An easing rate for this tick: 1 while catching up. */
     float pace (float rate) const noexcept;
+    /** Whether what the stage shows now differs visibly from what it last painted. */
+    bool driftedFromPainted() const noexcept;
+    void notePainted() noexcept;
     bool isDraggingHead (int laneIndex) const noexcept;
     bool isDraggingTime (int laneIndex) const noexcept;
     bool beginDrag();
@@ -408,9 +410,21 @@ public:
 private:
     int settledFrames = 0;
     bool catchingUp = false;
-    int idleTicks = 0;
     int settleLimit = 6;
-    int idleRepaintInterval = 120;
+
+    /** What the last repaint the tick asked for showed. */
+    struct PaintedState
+    {
+        struct LaneState
+        {
+            float timeMs = 0.0f, feedback = 0.0f, depth = 0.0f, on = 0.0f, level = 0.0f;
+            bool reversed = false, synced = false;
+        };
+        std::array<LaneState, 2> lanes;
+        float spanMs = 0.0f, levelDb = 0.0f, holdDb = 0.0f, duck = 0.0f, freeze = 0.0f, lightLevel = 0.0f;
+        double tempoBpm = 0.0;
+    };
+    PaintedState painted;
 
 public:
     bool reduceVisualEffects = false;

@@ -260,22 +260,59 @@ void EchoStageDisplay::tick (float dtMs)
     }
 
     if (dragActive || hover.lane >= 0 || readoutHoldMs > 0.0f || readoutAlpha > 0.004f || accentBlend < 1.0f ||
-        catchingUp)
+        catchingUp || driftedFromPainted())
         settledFrames = 0;
     catchingUp = false;
 
     settledFrames = juce::jmin (settledFrames, settleLimit) + 1;
 
+    // At rest the stage paints nothing at all.
     if (settledFrames <= settleLimit)
     {
-        idleTicks = 0;
         ++tickRepaints;
+        notePainted();
         repaint();
     }
-    else if (++idleTicks >= idleRepaintInterval)
+}
+
+bool EchoStageDisplay::driftedFromPainted() const noexcept
+{
+    // The settle tests compare each value with where it is heading. A value that creeps (a slow
+    // automation, a tempo ramp, a slowly fading input) can stay within them on every frame while
+    // the picture falls ever further behind; this compares with the picture itself. A switch that
+    // moves nothing else (reverse, sync) counts as a change too.
+    const auto px = pixelsPerMs();
+    for (size_t i = 0; i < lanes.size(); ++i)
     {
-        idleTicks = 0;
-        ++tickRepaints;
-        repaint();
+        const auto& lane = lanes[i];
+        const auto& was = painted.lanes[i];
+        if (std::abs (px * (lane.shownTimeMs - was.timeMs)) > 0.3f ||
+            std::abs (lane.shownFeedback - was.feedback) > 0.0015f ||
+            std::abs (lane.shownDepth - was.depth) > 0.0015f || std::abs (lane.shownOn - was.on) > 0.004f ||
+            std::abs (lane.shownLevel - was.level) > 0.003f || lane.reversed != was.reversed ||
+            lane.synced != was.synced)
+            return true;
     }
+    return std::abs (px * (spanMs - painted.spanMs)) > 0.5f || std::abs (shownLevelDb - painted.levelDb) > 0.25f ||
+           std::abs (shownHoldDb - painted.holdDb) > 0.25f ||
+           std::abs (shownDuck - painted.duck) > (reduceVisualEffects ? 0.05f : 0.002f) ||
+           std::abs (shownFreeze - painted.freeze) > 0.002f || std::abs (tempoBpm - painted.tempoBpm) > 0.01 ||
+           std::abs (lightLevel - painted.lightLevel) > 0.002f;
+}
+
+void EchoStageDisplay::notePainted() noexcept
+{
+    for (size_t i = 0; i < lanes.size(); ++i)
+    {
+        const auto& lane = lanes[i];
+        painted.lanes[i] = {lane.shownTimeMs, lane.shownFeedback, lane.shownDepth, lane.shownOn,
+                            lane.shownLevel,  lane.reversed,      lane.synced};
+    }
+    painted.spanMs = spanMs;
+    painted.levelDb = shownLevelDb;
+    painted.holdDb = shownHoldDb;
+    painted.duck = shownDuck;
+    painted.freeze = shownFreeze;
+    painted.tempoBpm = tempoBpm;
+    painted.lightLevel = lightLevel;
 }

@@ -63,6 +63,9 @@ ParameterValueEntry::ParameterValueEntry (juce::RangedAudioParameter& p, juce::S
         repaint();
     };
     addChildComponent (editor);
+    // A caret blinks on a timer of its own from the moment it exists, shown or not: a face holds
+    // dozens of these entries, so only an open one has a caret.
+    editor.setCaretVisible (false);
 
     coalescer.setParameter (&parameter);
 
@@ -209,6 +212,7 @@ void ParameterValueEntry::beginEdit()
     editing = true;
     startText = valueToText (currentValue);
     editor.setText (startText, false);
+    editor.setCaretVisible (true);
     editor.setVisible (true);
     editor.grabKeyboardFocus();
     editor.selectAll();
@@ -239,7 +243,7 @@ bool ParameterValueEntry::commit()
         const float v = range.snapToLegalValue (*value);
         editing = false;
         refreshValueText();
-        editor.setVisible (false);
+        closeEditor();
 
         const Self self (this);
 
@@ -266,8 +270,14 @@ void ParameterValueEntry::cancelEdit()
 {
     editing = false;
     refreshValueText();
-    editor.setVisible (false);
+    closeEditor();
     repaint();
+}
+
+void ParameterValueEntry::closeEditor()
+{
+    editor.setVisible (false);
+    editor.setCaretVisible (false);
 }
 
 void ParameterValueEntry::refreshValueText()

@@ -149,6 +149,8 @@ private:
     bool canBeginEdit();
     void setParameterValue (float value);
     void editorFocusLost();
+    /** Hides the text field and lets its caret go. */
+    void closeEditor();
     void endBurst();
     ValueToText defaultValueToText();
 

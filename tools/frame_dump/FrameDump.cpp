@@ -80,7 +80,13 @@ bool run (const juce::File& folder, const juce::String& name, float scale, int l
     TolvaneDelayAudioProcessorEditor editor (processor);
     editor.setSize (TolvaneDelayAudioProcessorEditor::designWidth * layout,
                     TolvaneDelayAudioProcessorEditor::designHeight * layout);
-    editor.setTopLeftPosition (0, 0);
+    // Nothing hovers: the pointer rests in the display's far corner, the window just clear of it,
+    // so whether and when the window hears of a pointer above it cannot move a frame.
+    const auto corner =
+        juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight() - juce::Point<int> (1, 1);
+    juce::Desktop::setMousePosition (corner);
+    editor.setTopLeftPosition (corner - juce::Point<int> (editor.getWidth(), editor.getHeight()) -
+                               juce::Point<int> (20, 20));
     editor.addToDesktop (0);
     editor.setVisible (true);
     // The window paints at the dump's scale, so the deck's rebake sees one size only.

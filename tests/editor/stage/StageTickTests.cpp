@@ -173,15 +173,14 @@ TEST_F (StageTick, AWheelReadoutStaysAtLeast850MsThenFades)
     EXPECT_NEAR (stage->getReadoutAlpha(), before * 0.84f, 1e-6f) << "fades by 0.16 a frame";
 }
 
-TEST_F (StageTick, AnIdleStageRepaintsSixFramesAfterAChangeThenEvery120Ticks)
+TEST_F (StageTick, AStageAtRestPaintsNothingAndRepaintsSixFramesAfterAChange)
 {
     settle();
     ticks (600);
 
-    // Idle: one repaint every 120 ticks.
     const auto idleStart = stage->getTickRepaints();
-    ticks (360);
-    EXPECT_EQ (stage->getTickRepaints() - idleStart, 3);
+    ticks (600);
+    EXPECT_EQ (stage->getTickRepaints(), idleStart) << "at rest: no repaint at all";
 
     for (const auto& change :
          std::vector<std::function<void()>>{[&] { stage->selectLane (1); }, [&] { stage->setLightLevel (0.5f); },
@@ -204,10 +203,8 @@ TEST_F (StageTick, AnIdleStageRepaintsSixFramesAfterAChangeThenEvery120Ticks)
         EXPECT_EQ (stage->getTickRepaints() - before, frames - 1) << "every frame repaints until it rests";
         EXPECT_GE (frames - 1, 6) << "six frames at least after the change";
         const auto rested = stage->getTickRepaints();
-        ticks (118);
-        EXPECT_EQ (stage->getTickRepaints(), rested);
-        ticks (1);
-        EXPECT_EQ (stage->getTickRepaints(), rested + 1) << "the 120th quiet frame";
+        ticks (600);
+        EXPECT_EQ (stage->getTickRepaints(), rested) << "then nothing";
     }
 
     // Selecting a lane changes nothing that moves: exactly six frames.
@@ -223,6 +220,40 @@ TEST_F (StageTick, AnIdleStageRepaintsSixFramesAfterAChangeThenEvery120Ticks)
     stage->setLightLevel (0.502f);
     ticks (60);
     EXPECT_LE (stage->getTickRepaints() - before, 1);
+}
+
+// Changes too slow for any one frame's settle test, and switches that move nothing else, still
+// reach the picture: once what the stage shows is that far from what it last painted, it paints.
+TEST_F (StageTick, ChangesBelowEveryFramesThresholdStillReachThePicture)
+{
+    struct Creep
+    {
+        const char* name;
+        std::function<void (StageTick&, int)> step;
+    };
+    const Creep creeps[] = {
+        {"tempo ramp", [] (StageTick& t, int i) { t.meters().tempoBpm = 120.0f + 0.004f * (float) i; }},
+        {"feedback automation", [] (StageTick& t, int i) { t.set ("a_feedback", 40.0f + 0.02f * (float) i); }},
+        {"input fading in", [] (StageTick& t, int i)
+         { t.meters().inputPeak = juce::Decibels::decibelsToGain (-40.0f + 0.1f * (float) i); }},
+        {"opening light", [] (StageTick& t, int i) { t.stage->setLightLevel (0.5f + 0.0015f * (float) i); }},
+        {"reverse switched on", [] (StageTick& t, int i) { t.set ("a_reverse", i > 0 ? 1.0f : 0.0f); }},
+    };
+    for (const auto& creep : creeps)
+    {
+        SCOPED_TRACE (creep.name);
+        remakeStage();
+        creep.step (*this, 0);
+        settle();
+        ticks (200);
+        const auto before = stage->getTickRepaints();
+        for (int i = 1; i <= 200; ++i)
+        {
+            creep.step (*this, i);
+            ticks (1);
+        }
+        EXPECT_GT (stage->getTickRepaints(), before);
+    }
 }
 
 TEST_F (StageTick, TheFirstTickBakesBothLanesAndACharacterChangeRebakesOnlyItsLane)
