@@ -41,11 +41,11 @@ struct KnobRowSpec
 juce::String widthTooltip (int engine)
 {
     const auto& row = EngineParam::row (EngineParam::width);
-    return juce::String (juce::CharPointer_UTF8 ("WIDTH \xe2\x80\x94 stereo width of this engine's repeats; "))
-           + tvn::face::rangeText (row.start, row.end, "%") + ", DEPTH narrows toward the back. "
-           + (engine == 0 ? "In MID/SIDE, A is the mono center and WIDTH is stored"
-                          : "In MID/SIDE it sets how wide B's side echoes are")
-           + ". Double-click resets";
+    return juce::String (juce::CharPointer_UTF8 ("WIDTH \xe2\x80\x94 stereo width of this engine's repeats; ")) +
+           tvn::face::rangeText (row.start, row.end, "%") + ", DEPTH narrows toward the back. " +
+           (engine == 0 ? "In MID/SIDE, A is the mono center and WIDTH is stored"
+                        : "In MID/SIDE it sets how wide B's side echoes are") +
+           ". Double-click resets";
 }
 
 const KnobRowSpec knobRows[9] = {
@@ -98,7 +98,8 @@ EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     , reverseKey ("Reverse", firstTheme(), tvn::face::productSet, "rev", true)
     , timeBlock (p, e)
     , machineBay (firstTheme(), tvn::face::productSet, "machine",
-                  juce::StringArray (params::characterWords.data(), (int) params::characterWords.size()), ostrel::family::KeyBay::single)
+                  juce::StringArray (params::characterWords.data(), (int) params::characterWords.size()),
+                  ostrel::family::KeyBay::single)
 {
     setLookAndFeel (&look);
     setInterceptsMouseClicks (false, true);
@@ -216,11 +217,12 @@ void EngineColumn::buildKnobs()
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& row = knobRows[i];
-        auto knob = std::make_unique<tvnui::PrecisionKnob> (processor.parameters, parameterId (knobSuffixes[i]), row.caption,
-                                                            engine == 0 ? row.resetA : row.resetB, *row.feel,
-                                                            tvnui::PrecisionKnob::side);
-        knob->slider.setTooltip (i == widthRow ? widthTooltip (engine)
-                                               : row.tooltip != nullptr ? utf8 (row.tooltip) : juce::String());
+        auto knob = std::make_unique<tvnui::PrecisionKnob> (processor.parameters, parameterId (knobSuffixes[i]),
+                                                            row.caption, engine == 0 ? row.resetA : row.resetB,
+                                                            *row.feel, tvnui::PrecisionKnob::side);
+        knob->slider.setTooltip (i == widthRow            ? widthTooltip (engine)
+                                 : row.tooltip != nullptr ? utf8 (row.tooltip)
+                                                          : juce::String());
         addAndMakeVisible (*knob);
         knobs[i] = std::move (knob);
     }
@@ -282,7 +284,8 @@ bool EngineColumn::updateControls()
     juce::Component::SafePointer<EngineColumn> self (this);
     auto& meters = processor.router.meters;
     const float shortMode = (engine == 0 ? meters.shortModeA : meters.shortModeB).load (std::memory_order_relaxed);
-    const bool filterOn = tvn::face::rawOrDefault (rawFilterType, processor.parameters, parameterId ("filterType")) > 0.5f;
+    const bool filterOn =
+        tvn::face::rawOrDefault (rawFilterType, processor.parameters, parameterId ("filterType")) > 0.5f;
     const bool midSide = juce::roundToInt (tvn::face::rawOrDefault (rawRouting, processor.parameters, "routing")) == 3;
 
     const std::pair<int, bool> states[] = {{diffuseRow, !(shortMode > 0.5f)},

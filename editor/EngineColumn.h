@@ -73,7 +73,10 @@ public:
     TolvaneDelayAudioProcessor& processor;
     const int engine;
     /** This engine's id of a parameter suffix ("a_time", "b_time"). */
-    juce::String parameterId (const juce::String& suffix) const { return engineParameterId (engine, suffix).getParamID(); }
+    juce::String parameterId (const juce::String& suffix) const
+    {
+        return engineParameterId (engine, suffix).getParamID();
+    }
     /** Called whenever one of the column's controls begins an interaction. */
     std::function<void()> onEditStart;
     std::atomic<float>* rawFilterType = nullptr;

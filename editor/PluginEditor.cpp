@@ -110,26 +110,26 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
               dash ("Mix \xe2\x80\x94 dry is preserved to 50 %, wet reaches unity from 50 % (send-friendly). "
                     "Double-click resets"));
     makeKnob (widthKnob, "globalWidth", "Width", 100.0, percentFeel, tvn::face::percentText,
-              dash ("Width \xe2\x80\x94 stereo width of the whole output, dry and wet; ")
-                  + range (GlobalParam::globalWidth, "%") + ". Double-click resets");
+              dash ("Width \xe2\x80\x94 stereo width of the whole output, dry and wet; ") +
+                  range (GlobalParam::globalWidth, "%") + ". Double-click resets");
     makeKnob (outputKnob, "outTrim", "Output", 0.0, outputFeel, tvn::face::decibelText,
-              dash ("Output \xe2\x80\x94 final trim after the mix; ") + range (GlobalParam::outTrim, "dB")
-                  + ". Double-click resets");
+              dash ("Output \xe2\x80\x94 final trim after the mix; ") + range (GlobalParam::outTrim, "dB") +
+                  ". Double-click resets");
     makeKnob (swingKnob, "swing", "Swing", 50.0, percentFeel, tvn::face::percentText,
               dash ("Swing \xe2\x80\x94 shuffles synced repeats; 50 % straight, 66.7 % triplet feel. "
                     "Double-click resets"));
     makeKnob (nudgeKnob, "nudge", "Nudge", 0.0, nudgeFeel, tvn::face::millisecondText,
-              dash ("Nudge \xe2\x80\x94 every repeat ahead of (-) or behind (+) the pocket; ")
-                  + range (GlobalParam::nudge, "ms") + ". Double-click resets");
+              dash ("Nudge \xe2\x80\x94 every repeat ahead of (-) or behind (+) the pocket; ") +
+                  range (GlobalParam::nudge, "ms") + ". Double-click resets");
     makeKnob (duckKnob, "duckAmount", "Duck", 0.0, percentFeel, tvn::face::percentText,
-              dash ("Duck \xe2\x80\x94 how far repeats dip under the dry signal; ")
-                  + range (GlobalParam::duckAmount, "%") + ". Double-click resets");
+              dash ("Duck \xe2\x80\x94 how far repeats dip under the dry signal; ") +
+                  range (GlobalParam::duckAmount, "%") + ". Double-click resets");
     makeKnob (attackKnob, "duckAttack", "Attack", 5.0, envelopeFeel, tvn::face::millisecondText,
-              dash ("Duck attack \xe2\x80\x94 how fast the dip clamps on when the dry hits; ")
-                  + range (GlobalParam::duckAttack, "ms") + ". Double-click resets");
+              dash ("Duck attack \xe2\x80\x94 how fast the dip clamps on when the dry hits; ") +
+                  range (GlobalParam::duckAttack, "ms") + ". Double-click resets");
     makeKnob (releaseKnob, "duckRelease", "Release", 250.0, envelopeFeel, tvn::face::wholeMillisecondText,
-              dash ("Duck release \xe2\x80\x94 how fast repeats bloom back after the dry drops; ")
-                  + range (GlobalParam::duckRelease, "ms") + ". Double-click resets");
+              dash ("Duck release \xe2\x80\x94 how fast repeats bloom back after the dry drops; ") +
+                  range (GlobalParam::duckRelease, "ms") + ". Double-click resets");
 
     buildKeyBay (accent);
 

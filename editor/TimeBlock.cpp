@@ -78,9 +78,9 @@ TimeBlock::TimeBlock (TolvaneDelayAudioProcessor& p, int e)
 
     coalescer.setOnBegin ([this] { beginTransaction ("Delay time"); });
 
-    const auto blockTip = text ("TIME \xe2\x80\x94 drag the readout to scrub: note divisions when synced, ")
-                          + tvn::face::rangeText (minTimeMs, maxTimeMs, "ms")
-                          + " free. Shift = fine, wheel steps, double-click resets";
+    const auto blockTip = text ("TIME \xe2\x80\x94 drag the readout to scrub: note divisions when synced, ") +
+                          tvn::face::rangeText (minTimeMs, maxTimeMs, "ms") +
+                          " free. Shift = fine, wheel steps, double-click resets";
     setTooltip (blockTip);
     syncKey.setTooltip (text ("SYNC \xe2\x80\x94 locks this engine's time to the host tempo; 21 note values, "
                               "triplet and dotted included"));

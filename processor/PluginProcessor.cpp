@@ -7,9 +7,9 @@
 
 namespace
 {
-const juce::Identifier stateType { savednames::stateType };
-const juce::String productName { savednames::productName };
-const juce::String midiLearnScope { savednames::midiLearnScope };
+const juce::Identifier stateType{savednames::stateType};
+const juce::String productName{savednames::productName};
+const juce::String midiLearnScope{savednames::midiLearnScope};
 
 constexpr double tailSeconds = 10.0;
 constexpr int midiPumpIntervalMs = 10;
@@ -34,14 +34,14 @@ TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , undoGuard { &undoManager, &stateLock, {} }
+    , undoGuard{&undoManager, &stateLock, {}}
     , parameters (*this, &undoManager, stateType, buildParameterLayout())
     , midiLearn (parameters, stateLock, 0, midiLearnScope)
 {
     for (int engine = 0; engine < 2; ++engine)
         for (int k = 0; k < numEngineParameters; ++k)
-            engineRawValues[(size_t) (engine * numEngineParameters + k)] =
-                parameters.getRawParameterValue (engineParameterId (engine, engineParameterSuffixes[(size_t) k]).getParamID());
+            engineRawValues[(size_t) (engine * numEngineParameters + k)] = parameters.getRawParameterValue (
+                engineParameterId (engine, engineParameterSuffixes[(size_t) k]).getParamID());
 
     for (size_t k = 0; k < globalRawValues.size(); ++k)
         globalRawValues[k] = parameters.getRawParameterValue (globalParameterIds()[k]);
@@ -53,7 +53,7 @@ TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()
             const float normalised = juce::jlimit (0.0f, 1.0f, ranged->getDefaultValue());
             const auto& range = ranged->getNormalisableRange();
             const float plain = range.snapToLegalValue (range.convertFrom0to1 (normalised));
-            defaultsTable.push_back ({ parameters.getRawParameterValue (ranged->getParameterID()), plain });
+            defaultsTable.push_back ({parameters.getRawParameterValue (ranged->getParameterID()), plain});
         }
     }
 
@@ -63,7 +63,8 @@ TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()
 
     midiLearn.attachGestures();
 
-    if (auto* pump = midiLearn.pumpTimer(); pump != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (auto* pump = midiLearn.pumpTimer();
+        pump != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         pump->startTimer (midiPumpIntervalMs);
 }
 
@@ -101,7 +102,7 @@ juce::AudioProcessorParameter* TolvaneDelayAudioProcessor::getBypassParameter() 
 
 namespace
 {
-std::atomic<TolvaneDelayAudioProcessor::EditorFactory> editorFactory { nullptr };
+std::atomic<TolvaneDelayAudioProcessor::EditorFactory> editorFactory{nullptr};
 }
 
 void TolvaneDelayAudioProcessor::setEditorFactory (EditorFactory factory) noexcept

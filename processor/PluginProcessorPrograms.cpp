@@ -5,9 +5,9 @@
 
 namespace
 {
-const juce::Identifier programProperty { savednames::programProperty };
-const juce::Identifier controllerType { savednames::controllerType };
-const juce::Identifier stateType { savednames::stateType };
+const juce::Identifier programProperty{savednames::programProperty};
+const juce::Identifier controllerType{savednames::controllerType};
+const juce::Identifier stateType{savednames::stateType};
 
 bool isExcludedFromPrograms (const juce::String& id)
 {
@@ -127,7 +127,7 @@ void TolvaneDelayAudioProcessor::copyActiveSlotToOther()
 
 void TolvaneDelayAudioProcessor::applyStateKeepingController (juce::ValueTree incoming)
 {
-    if (! incoming.isValid() || ! incoming.hasType (stateType))
+    if (!incoming.isValid() || !incoming.hasType (stateType))
         return;
 
     const bool keepMix = mixIsLocked();
@@ -152,14 +152,14 @@ void TolvaneDelayAudioProcessor::snapBooleanParameters()
 {
     for (auto* p : getParameters())
     {
-        if (! p->isBoolean())
+        if (!p->isBoolean())
             continue;
 
         const float v = p->getValue();
         const float target = v >= 0.5f ? 1.0f : 0.0f;
 
         // A NaN compares unequal to everything, so it is snapped too.
-        if (! (v == target))
+        if (!(v == target))
             p->setValue (target);
     }
 }

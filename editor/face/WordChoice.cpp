@@ -179,7 +179,8 @@ void WordChoice::paint (juce::Graphics& g)
     const int index = currentIndex();
     const bool enabled = isEnabled();
     const auto& props = getProperties();
-    const int hovered = props.contains (tovik2::ui::hooks::forceHover) ? (int) props[tovik2::ui::hooks::forceHover] : hoverIndex;
+    const int hovered =
+        props.contains (tovik2::ui::hooks::forceHover) ? (int) props[tovik2::ui::hooks::forceHover] : hoverIndex;
     const auto font = storeFont (wordFontHeight * s, 0, 0.0f);
 
     for (int i = 0; i < numWords; ++i)

@@ -42,7 +42,8 @@ juce::Font glassFontKerned (float height, float kerning, bool bold)
 
 float valueFontHeight (const juce::Slider& slider)
 {
-    return (bool) slider.getProperties().getWithDefault (tovik2::ui::hooks::tightValue, false) ? tightValueHeight : valueHeight;
+    return (bool) slider.getProperties().getWithDefault (tovik2::ui::hooks::tightValue, false) ? tightValueHeight
+                                                                                               : valueHeight;
 }
 
 //==============================================================================
