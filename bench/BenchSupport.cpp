@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
 #include "processor/dsp/QuadStages.h"
-#include "tools/plugin_host/PinkNoise.h"
+#include "tools/harness/PinkNoise.h"
 
 #include <algorithm>
 #include <cmath>

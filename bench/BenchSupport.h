@@ -2,7 +2,7 @@
 
 #include "processor/dsp/BlockSettings.h"
 #include "processor/dsp/DenormalGuard.h"
-#include "tests/support/RouterConfigs.h"
+#include "tools/harness/RouterConfigs.h"
 
 #include <benchmark/benchmark.h>
 

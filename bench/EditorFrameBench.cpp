@@ -11,8 +11,8 @@
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/FreshHome.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/TempHome.h"
+#include "tools/harness/WindowManagerAtoms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,7 +170,7 @@ void editorOpenClose (benchmark::State& state)
 int main (int argc, char** argv)
 {
     const pendrel::test::WindowManagerAtoms atoms;
-    const pendrel::test::FreshHome home ("pendrel-bench");
+    const pendrel::test::TempHome home;
     const juce::ScopedJuceInitialiser_GUI gui;
 
     benchmark::RegisterBenchmark ("editorFrame", editorFrame)

@@ -6,6 +6,7 @@
 #include "editor/face/ValueText.h"
 #include "family/art/ArtDrawing.h"
 #include "toolkit/ui/ControllerHooks.h"
+#include "toolkit/ui/GalleryHooks.h"
 #include "toolkit/ui/ValueParsing.h"
 
 namespace
@@ -328,7 +329,7 @@ void DepthRail::paintPlaced (juce::Graphics& g)
         }
     }
 
-    if (hasKeyboardFocus (false) || getProperties().contains ("t2ForceFocus"))
+    if (hasKeyboardFocus (false) || getProperties().contains (tovik2::ui::hooks::forceFocus))
         tvn::face::drawFocusRing (
             g, juce::Rectangle<float>::leftTopRightBottom (5.0f * s, 54.0f * s, 231.0f * s, 86.0f * s), s);
 }

@@ -2,7 +2,7 @@
 
 #include "editor/face/FaderCap.h"
 #include "editor/face/PrecisionKnob.h"
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 #include "toolkit/ui/GestureCoalescer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -37,12 +37,16 @@ struct KnobRowSpec
     const char* tooltip;
 };
 
-const char* const widthTooltipA =
-    "WIDTH \xe2\x80\x94 stereo width of this engine's repeats; 0\xe2\x80\x93"
-    "200 %, DEPTH narrows toward the back. In MID/SIDE, A is the mono center and WIDTH is stored. Double-click resets";
-const char* const widthTooltipB =
-    "WIDTH \xe2\x80\x94 stereo width of this engine's repeats; 0\xe2\x80\x93"
-    "200 %, DEPTH narrows toward the back. In MID/SIDE it sets how wide B's side echoes are. Double-click resets";
+/** The width knob's tooltip: its range from the parameter table, and what MID/SIDE makes of it for the engine. */
+juce::String widthTooltip (int engine)
+{
+    const auto& row = EngineParam::row (EngineParam::width);
+    return juce::String (juce::CharPointer_UTF8 ("WIDTH \xe2\x80\x94 stereo width of this engine's repeats; ")) +
+           tvn::face::rangeText (row.start, row.end, "%") + ", DEPTH narrows toward the back. " +
+           (engine == 0 ? "In MID/SIDE, A is the mono center and WIDTH is stored"
+                        : "In MID/SIDE it sets how wide B's side echoes are") +
+           ". Double-click resets";
+}
 
 const KnobRowSpec knobRows[9] = {
     {"Age", 30.0, 35.0, &linear5, tvn::face::percentText,
@@ -90,27 +94,27 @@ ostrel::family::Theme firstTheme()
 EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     : processor (p)
     , engine (e)
-    , prefix (e == 0 ? "a_" : "b_")
     , noiseKey ("Noise", firstTheme(), tvn::face::productSet, "noise", true)
     , reverseKey ("Reverse", firstTheme(), tvn::face::productSet, "rev", true)
     , timeBlock (p, e)
     , machineBay (firstTheme(), tvn::face::productSet, "machine",
-                  juce::StringArray{"Studio", "Tape", "Bucket", "Ghost"}, ostrel::family::KeyBay::single)
+                  juce::StringArray (params::characterWords.data(), (int) params::characterWords.size()),
+                  ostrel::family::KeyBay::single)
 {
     setLookAndFeel (&look);
     setInterceptsMouseClicks (false, true);
 
     auto& state = processor.parameters;
-    rawFilterType = rawValue (state, prefix + "filterType");
+    rawFilterType = rawValue (state, parameterId ("filterType"));
     rawRouting = rawValue (state, "routing");
-    rawCharacter = rawValue (state, prefix + "character");
+    rawCharacter = rawValue (state, parameterId ("character"));
 
     const auto machineTip = utf8 ("Machine \xe2\x80\x94 the machine inside the feedback loop: Studio clean, Tape "
                                   "saturating, Bucket BBD, Ghost lo-fi. Sets the engine's light");
     for (size_t i = 0; i < machineBay.caps.size(); ++i)
     {
         auto& cap = *machineBay.caps[i];
-        tovik2::ui::setControllerParameter (cap, prefix + "character");
+        tovik2::ui::setControllerParameter (cap, parameterId ("character"));
         cap.setTooltip (machineTip);
         machineBay.setKeyStyle ((int) i, ostrel::family::KeyStyle{12.0f, false, true});
     }
@@ -126,7 +130,7 @@ EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     };
     machineBay.onChange = machineBay.onKeyClicked;
     addAndMakeVisible (machineBay);
-    machineBinding = std::make_unique<ostrel::family::ChoiceBinding> (state, prefix + "character", machineBay, 0);
+    machineBinding = std::make_unique<ostrel::family::ChoiceBinding> (state, parameterId ("character"), machineBay, 0);
 
     setUpKey (noiseKey, "noise",
               "Noise \xe2\x80\x94 the machine's noise floor: hiss, splice, clock whine; wear behaviors stay when off",
@@ -138,7 +142,7 @@ EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     addAndMakeVisible (timeBlock);
 
     feedbackKnob = std::make_unique<tvnui::PrecisionKnob> (
-        state, prefix + "feedback", "Feedback", engine == 0 ? 38.0 : 25.0, linear5, tvnui::PrecisionKnob::stacked);
+        state, parameterId ("feedback"), "Feedback", engine == 0 ? 38.0 : 25.0, linear5, tvnui::PrecisionKnob::stacked);
     feedbackKnob->slider.textFromValueFunction = tvn::face::percentText;
     feedbackKnob->slider.setTooltip (utf8 ("Feedback \xe2\x80\x94 repeat decay; over 100 % the loop self-oscillates "
                                            "(bounded). Wheel over a stage lane rides it, double-click resets"));
@@ -146,7 +150,7 @@ EngineColumn::EngineColumn (TolvaneDelayAudioProcessor& p, int e)
     feedbackKnob->refreshValueText();
     addAndMakeVisible (*feedbackKnob);
 
-    auto* depth = state.getParameter (prefix + "depth");
+    auto* depth = state.getParameter (parameterId ("depth"));
     jassert (depth != nullptr);
     depthRail = std::make_unique<DepthRail> (*depth, "Depth", &processor.undoGuard);
     addAndMakeVisible (*depthRail);
@@ -191,9 +195,9 @@ void EngineColumn::setUpKey (ostrel::family::Key& key, const juce::String& suffi
                              std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment)
 {
     key.setTooltip (utf8 (tooltip));
-    tovik2::ui::setControllerParameter (key, prefix + suffix);
+    tovik2::ui::setControllerParameter (key, parameterId (suffix));
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.parameters,
-                                                                                         prefix + suffix, key);
+                                                                                         parameterId (suffix), key);
     key.style = ostrel::family::KeyStyle{12.0f, false, true};
     key.repaint();
     key.onClick = [this] { closeEntries(); };
@@ -213,11 +217,12 @@ void EngineColumn::buildKnobs()
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& row = knobRows[i];
-        auto knob = std::make_unique<tvnui::PrecisionKnob> (processor.parameters, prefix + knobSuffixes[i], row.caption,
-                                                            engine == 0 ? row.resetA : row.resetB, *row.feel,
-                                                            tvnui::PrecisionKnob::side);
-        const char* tip = i == widthRow ? (engine == 0 ? widthTooltipA : widthTooltipB) : row.tooltip;
-        knob->slider.setTooltip (tip != nullptr ? utf8 (tip) : juce::String());
+        auto knob = std::make_unique<tvnui::PrecisionKnob> (processor.parameters, parameterId (knobSuffixes[i]),
+                                                            row.caption, engine == 0 ? row.resetA : row.resetB,
+                                                            *row.feel, tvnui::PrecisionKnob::side);
+        knob->slider.setTooltip (i == widthRow            ? widthTooltip (engine)
+                                 : row.tooltip != nullptr ? utf8 (row.tooltip)
+                                                          : juce::String());
         addAndMakeVisible (*knob);
         knobs[i] = std::move (knob);
     }
@@ -233,7 +238,7 @@ void EngineColumn::buildKnobs()
 std::unique_ptr<tvn::face::WordChoice> EngineColumn::makeWord (const juce::String& suffix,
                                                                const juce::StringArray& words, const char* tooltip)
 {
-    auto word = std::make_unique<tvn::face::WordChoice> (processor.parameters, prefix + suffix, words, 14.0f,
+    auto word = std::make_unique<tvn::face::WordChoice> (processor.parameters, parameterId (suffix), words, 14.0f,
                                                          juce::StringArray());
     word->setTooltip (utf8 (tooltip));
     word->beforeChange = [this]
@@ -279,7 +284,8 @@ bool EngineColumn::updateControls()
     juce::Component::SafePointer<EngineColumn> self (this);
     auto& meters = processor.router.meters;
     const float shortMode = (engine == 0 ? meters.shortModeA : meters.shortModeB).load (std::memory_order_relaxed);
-    const bool filterOn = tvn::face::rawOrDefault (rawFilterType, processor.parameters, prefix + "filterType") > 0.5f;
+    const bool filterOn =
+        tvn::face::rawOrDefault (rawFilterType, processor.parameters, parameterId ("filterType")) > 0.5f;
     const bool midSide = juce::roundToInt (tvn::face::rawOrDefault (rawRouting, processor.parameters, "routing")) == 3;
 
     const std::pair<int, bool> states[] = {{diffuseRow, !(shortMode > 0.5f)},

@@ -8,6 +8,7 @@
 #include "family/ChoiceBinding.h"
 #include "family/Key.h"
 #include "family/KeyBay.h"
+#include "processor/Parameters.h"
 #include "toolkit/glass/ColourFade.h"
 
 #include <array>
@@ -71,7 +72,11 @@ public:
 
     TolvaneDelayAudioProcessor& processor;
     const int engine;
-    const juce::String prefix;
+    /** This engine's id of a parameter suffix ("a_time", "b_time"). */
+    juce::String parameterId (const juce::String& suffix) const
+    {
+        return engineParameterId (engine, suffix).getParamID();
+    }
     /** Called whenever one of the column's controls begins an interaction. */
     std::function<void()> onEditStart;
     std::atomic<float>* rawFilterType = nullptr;

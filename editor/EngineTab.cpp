@@ -1,6 +1,7 @@
 #include "editor/EngineTab.h"
 
 #include "editor/RawValue.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include "editor/face/Accent.h"
 #include "editor/face/ControlMenu.h"
@@ -26,8 +27,6 @@ float roundAway (float v)
     return std::round (v);
 }
 
-const char* const characterNames[] = {"Studio", "Tape", "Bucket", "Ghost"};
-
 juce::RangedAudioParameter& onParameter (TolvaneDelayAudioProcessor& processor, const juce::String& id)
 {
     auto* parameter = processor.parameters.getParameter (id);
@@ -40,16 +39,15 @@ juce::RangedAudioParameter& onParameter (TolvaneDelayAudioProcessor& processor, 
 TolvaneDelayAudioProcessorEditor::EngineTab::EngineTab (TolvaneDelayAudioProcessorEditor& e, int index)
     : editor (e)
     , engine (index)
-    , prefix (index == 0 ? "a_" : "b_")
     , onAttachment (
-          onParameter (e.processor, prefix + "on"), [this] (float v) { onLampParameter (v); }, nullptr)
+          onParameter (e.processor, parameterId ("on")), [this] (float v) { onLampParameter (v); }, nullptr)
 {
     on = true;
     const juce::String letter = engine == 0 ? "A" : "B";
     setTitle ("Engine " + letter);
     setDescription ("focus this engine's deck; its lamp turns the engine on or off");
     setWantsKeyboardFocus (true);
-    tovik2::ui::setControllerParameter (*this, prefix + "on");
+    tovik2::ui::setControllerParameter (*this, parameterId ("on"));
     setTooltip ("Engine " + letter + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 click to edit ")) + letter +
                 "; its lamp turns it on or off (its repeats fade over about 0.1 s)");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -87,7 +85,7 @@ bool TolvaneDelayAudioProcessorEditor::EngineTab::inLampZone (juce::Point<float>
 
 float TolvaneDelayAudioProcessorEditor::EngineTab::raw (const char* suffix) const
 {
-    return tvn::face::rawOrDefault (editor.processor.parameters, prefix + suffix);
+    return tvn::face::rawOrDefault (editor.processor.parameters, parameterId (suffix));
 }
 
 void TolvaneDelayAudioProcessorEditor::EngineTab::onLampParameter (float value)
@@ -101,7 +99,8 @@ void TolvaneDelayAudioProcessorEditor::EngineTab::onLampParameter (float value)
 
 void TolvaneDelayAudioProcessorEditor::EngineTab::engineSummary()
 {
-    const juce::String name = characterNames[juce::jlimit (0, 3, tvn::face::characterIndex (raw ("character")))];
+    const juce::String name = params::characterWords[(size_t) juce::jlimit (
+        0, (int) params::characterWords.size() - 1, tvn::face::characterIndex (raw ("character")))];
     juce::String time;
     if (raw ("sync") > 0.5f)
     {
@@ -149,7 +148,7 @@ void TolvaneDelayAudioProcessorEditor::EngineTab::paint (juce::Graphics& g)
     const int character = juce::jlimit (0, 3, tvn::face::characterIndex (raw ("character")));
     const auto accent = tvn::face::characterAccent (character);
     const bool selected = editor.stage.selectedLane == engine;
-    const bool forcedHover = getProperties().contains ("t2ForceHover");
+    const bool forcedHover = getProperties().contains (tovik2::ui::hooks::forceHover);
 
     const float intensity = on ? 1.0f : (lampHover || forcedHover ? 0.22f : 0.0f);
     if (intensity > 0.0f)
@@ -185,7 +184,7 @@ void TolvaneDelayAudioProcessorEditor::EngineTab::paint (juce::Graphics& g)
         g.fillRect (R (x0 + captionW / 2.0f - 12.0f * s), R (23.0f * s), R (24.0f * s), R (2.0f * s));
     }
 
-    if (hasKeyboardFocus (false) || getProperties().contains ("t2ForceFocus"))
+    if (hasKeyboardFocus (false) || getProperties().contains (tovik2::ui::hooks::forceFocus))
     {
         g.setColour (juce::Colour (tvn::face::faceColours::dim).withAlpha ((juce::uint8) 0xd9));
         g.drawRoundedRectangle (1.0f, 1.0f, (float) std::max (0, getWidth() - 2), (float) std::max (0, getHeight() - 2),
@@ -239,7 +238,7 @@ void TolvaneDelayAudioProcessorEditor::EngineTab::toggleEngine()
 {
     // The attachment has no undo manager: without a transaction of its own the switch would land
     // in whatever step the user made last.
-    editor.processor.undoGuard.beginNewTransaction (onParameter (editor.processor, prefix + "on").getName (32));
+    editor.processor.undoGuard.beginNewTransaction (onParameter (editor.processor, parameterId ("on")).getName (32));
     onAttachment.setValueAsCompleteGesture (on ? 0.0f : 1.0f);
 }
 

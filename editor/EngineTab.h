@@ -39,7 +39,11 @@ public:
 
     TolvaneDelayAudioProcessorEditor& editor;
     const int engine;
-    const juce::String prefix;
+    /** This engine's id of a parameter suffix ("a_time", "b_time"). */
+    juce::String parameterId (const juce::String& suffix) const
+    {
+        return engineParameterId (engine, suffix).getParamID();
+    }
     float scale = 1.0f;
     juce::String characterName, timeText;
     bool lampHover = false, tabHover = false;

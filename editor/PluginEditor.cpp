@@ -36,6 +36,11 @@ TolvaneDelayAudioProcessorEditor::ArtHold::~ArtHold()
 }
 
 //==============================================================================
+juce::AudioProcessorEditor* makeTolvaneDelayEditor (TolvaneDelayAudioProcessor& processor)
+{
+    return new TolvaneDelayAudioProcessorEditor (processor);
+}
+
 TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelayAudioProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
@@ -83,6 +88,12 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
     // Each text becomes a juce::String before it joins a list: a braced list of CharPointer_UTF8
     // would take the const char* constructor and read every byte of the dash as a character.
     auto dash = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    // A knob's range as the parameter table bounds it.
+    auto range = [] (GlobalParam::Index k, const char* unit)
+    {
+        const auto& row = GlobalParam::row (k);
+        return tvn::face::rangeText (row.start, row.end, unit);
+    };
     routingWords = std::make_unique<tvn::face::WordChoice> (
         processor.parameters, "routing", juce::StringArray{"Dual", "Ping-pong", "Serial", "Mid/Side"}, 22.0f,
         juce::StringArray{dash ("Dual \xe2\x80\x94 the engines run in parallel."),
@@ -99,26 +110,26 @@ TolvaneDelayAudioProcessorEditor::TolvaneDelayAudioProcessorEditor (TolvaneDelay
               dash ("Mix \xe2\x80\x94 dry is preserved to 50 %, wet reaches unity from 50 % (send-friendly). "
                     "Double-click resets"));
     makeKnob (widthKnob, "globalWidth", "Width", 100.0, percentFeel, tvn::face::percentText,
-              dash ("Width \xe2\x80\x94 stereo width of the whole output, dry and wet; 0\xe2\x80\x93"
-                    "200 %. Double-click resets"));
+              dash ("Width \xe2\x80\x94 stereo width of the whole output, dry and wet; ") +
+                  range (GlobalParam::globalWidth, "%") + ". Double-click resets");
     makeKnob (outputKnob, "outTrim", "Output", 0.0, outputFeel, tvn::face::decibelText,
-              dash ("Output \xe2\x80\x94 final trim after the mix; \xc2\xb1"
-                    "24 dB. Double-click resets"));
+              dash ("Output \xe2\x80\x94 final trim after the mix; ") + range (GlobalParam::outTrim, "dB") +
+                  ". Double-click resets");
     makeKnob (swingKnob, "swing", "Swing", 50.0, percentFeel, tvn::face::percentText,
               dash ("Swing \xe2\x80\x94 shuffles synced repeats; 50 % straight, 66.7 % triplet feel. "
                     "Double-click resets"));
     makeKnob (nudgeKnob, "nudge", "Nudge", 0.0, nudgeFeel, tvn::face::millisecondText,
-              dash ("Nudge \xe2\x80\x94 every repeat ahead of (-) or behind (+) the pocket; \xc2\xb1"
-                    "30 ms. Double-click resets"));
+              dash ("Nudge \xe2\x80\x94 every repeat ahead of (-) or behind (+) the pocket; ") +
+                  range (GlobalParam::nudge, "ms") + ". Double-click resets");
     makeKnob (duckKnob, "duckAmount", "Duck", 0.0, percentFeel, tvn::face::percentText,
-              dash ("Duck \xe2\x80\x94 how far repeats dip under the dry signal; 0\xe2\x80\x93"
-                    "100 %. Double-click resets"));
+              dash ("Duck \xe2\x80\x94 how far repeats dip under the dry signal; ") +
+                  range (GlobalParam::duckAmount, "%") + ". Double-click resets");
     makeKnob (attackKnob, "duckAttack", "Attack", 5.0, envelopeFeel, tvn::face::millisecondText,
-              dash ("Duck attack \xe2\x80\x94 how fast the dip clamps on when the dry hits; 0.1\xe2\x80\x93"
-                    "100 ms. Double-click resets"));
+              dash ("Duck attack \xe2\x80\x94 how fast the dip clamps on when the dry hits; ") +
+                  range (GlobalParam::duckAttack, "ms") + ". Double-click resets");
     makeKnob (releaseKnob, "duckRelease", "Release", 250.0, envelopeFeel, tvn::face::wholeMillisecondText,
-              dash ("Duck release \xe2\x80\x94 how fast repeats bloom back after the dry drops; 20\xe2\x80\x93"
-                    "2000 ms. Double-click resets"));
+              dash ("Duck release \xe2\x80\x94 how fast repeats bloom back after the dry drops; ") +
+                  range (GlobalParam::duckRelease, "ms") + ". Double-click resets");
 
     buildKeyBay (accent);
 

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "family/Header.h"
 #include "editor/face/FaceLookAndFeel.h"
 #include "editor/face/GlassTop.h"
 #include "editor/face/PrecisionKnob.h"
 #include "editor/face/WordChoice.h"
 #include "editor/stage/EchoStageDisplay.h"
+#include "family/Header.h"
 #include "family/KeyBay.h"
 #include "family/ShortcutSheetLook.h"
 #include "family/art/Rebake.h"
 #include "midi/ControllerSheet.h"
 #include "presets/PresetComboBox.h"
 #include "presets/UserPresetMenu.h"
+#include "processor/dsp/SavedNames.h"
 #include "toolkit/glass/ColourFade.h"
 #include "toolkit/ui/ControllerHooks.h"
 #include "toolkit/ui/EditorSize.h"
@@ -225,7 +226,7 @@ public:
     tovik2::ui::ShortcutList shortcuts;
     std::unique_ptr<juce::Component> shortcutSheet;
     std::shared_ptr<ostrel::family::ShortcutSheetLook> shortcutLook;
-    tovik2::ui::EditorSize editorSize{*this, "TolvaneDelay"};
+    tovik2::ui::EditorSize editorSize{*this, savednames::editorSizeKey};
     std::unique_ptr<ostrel::midi::ControllerSheet> controllerSheet;
     tovik2::ui::TooltipHost tooltips{*this};
     tovik2::ui::SeenWatch seen{*this};
@@ -255,3 +256,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneDelayAudioProcessorEditor)
 };
+
+/** The editor factory the deliverables install into the processor
+    (TolvaneDelayAudioProcessor::setEditorFactory). */
+juce::AudioProcessorEditor* makeTolvaneDelayEditor (TolvaneDelayAudioProcessor& processor);

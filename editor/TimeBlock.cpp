@@ -23,7 +23,9 @@ constexpr int scrubThresholdPx = 3;
 constexpr float pxPerDivision = 24.0f;
 constexpr float pxPerOctave = 150.0f;
 constexpr float fineScrub = 0.25f;
-constexpr float minTimeMs = 1.0f, maxTimeMs = 4000.0f;
+/** The free time's range, as the parameter table bounds it. */
+constexpr float minTimeMs = EngineParam::row (EngineParam::time).start;
+constexpr float maxTimeMs = EngineParam::row (EngineParam::time).end;
 /** Taps further apart than this start over. */
 constexpr double tapTimeoutMs = 3000.0;
 /** Weight of the previous smoothed interval against the new one. */
@@ -54,10 +56,10 @@ const FeelSpec TimeBlock::divisionFeel{FeelSpec::fixed, 1.0, 1.0, 0.0, 1.0, 0.0,
 TimeBlock::TimeBlock (TolvaneDelayAudioProcessor& p, int e)
     : processor (p)
     , engine (e)
-    , timeId (juce::String (e == 0 ? "a_" : "b_") + "time")
-    , syncId (juce::String (e == 0 ? "a_" : "b_") + "sync")
-    , divisionId (juce::String (e == 0 ? "a_" : "b_") + "division")
-    , timeModeId (juce::String (e == 0 ? "a_" : "b_") + "timeMode")
+    , timeId (engineParameterId (e, "time").getParamID())
+    , syncId (engineParameterId (e, "sync").getParamID())
+    , divisionId (engineParameterId (e, "division").getParamID())
+    , timeModeId (engineParameterId (e, "timeMode").getParamID())
     , syncKey ("Sync", ostrel::family::Theme (juce::Colour (accentAtStart)), tvn::face::productSet, "sync", true)
     , tapKey ("Tap", ostrel::family::Theme (juce::Colour (accentAtStart)), tvn::face::productSet, "tap", false)
 {
@@ -76,9 +78,9 @@ TimeBlock::TimeBlock (TolvaneDelayAudioProcessor& p, int e)
 
     coalescer.setOnBegin ([this] { beginTransaction ("Delay time"); });
 
-    const auto blockTip = text ("TIME \xe2\x80\x94 drag the readout to scrub: note divisions when synced, "
-                                "1\xe2\x80\x93"
-                                "4000 ms free. Shift = fine, wheel steps, double-click resets");
+    const auto blockTip = text ("TIME \xe2\x80\x94 drag the readout to scrub: note divisions when synced, ") +
+                          tvn::face::rangeText (minTimeMs, maxTimeMs, "ms") +
+                          " free. Shift = fine, wheel steps, double-click resets";
     setTooltip (blockTip);
     syncKey.setTooltip (text ("SYNC \xe2\x80\x94 locks this engine's time to the host tempo; 21 note values, "
                               "triplet and dotted included"));

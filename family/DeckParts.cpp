@@ -1,6 +1,7 @@
 #include "family/DeckParts.h"
 
 #include "family/art/ArtDrawing.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace ostrel::family::detail
 {
@@ -10,7 +11,7 @@ bool showsFocus (const juce::Component& component)
     if (const auto* focused = juce::Component::getCurrentlyFocusedComponent())
         if (focused == &component || component.isParentOf (focused))
             return true;
-    return component.getProperties().contains ("t2ForceFocus");
+    return component.getProperties().contains (tovik2::ui::hooks::forceFocus);
 }
 
 DeckPart::DeckPart (Theme themeToUse, juce::String set, juce::String partName)

@@ -12,7 +12,7 @@ namespace ostrel::family::detail
 {
 
 /** Whether the component shows a focus ring: it (or a child of it) has keyboard focus, or it
-    carries the property "t2ForceFocus". */
+    carries the property "t2ForceFocus" (tovik2::ui::hooks::forceFocus). */
 bool showsFocus (const juce::Component& component);
 
 /** What every widget cut out of the deck picture carries: its theme, its art set, the name of its

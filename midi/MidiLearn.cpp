@@ -1,6 +1,7 @@
 #include "midi/MidiLearn.h"
 
 #include "midi/MidiLearnTexts.h"
+#include "processor/dsp/SavedNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +10,17 @@ namespace ostrel::midi
 {
 namespace
 {
-const juce::Identifier controllerType{"Controller"};
-const juce::Identifier mappingType{"Mapping"};
-const juce::Identifier versionProperty{"version"};
-const juce::Identifier deviceProperty{"device"};
-const juce::Identifier parameterProperty{"parameter"};
-const juce::Identifier ccProperty{"cc"};
-const juce::Identifier channelProperty{"channel"};
-const juce::Identifier minProperty{"min"};
-const juce::Identifier maxProperty{"max"};
-const juce::Identifier highResolutionProperty{"highResolution"};
-const juce::Identifier toggleProperty{"toggle"};
+const juce::Identifier controllerType{savednames::controllerType};
+const juce::Identifier mappingType{savednames::mappingType};
+const juce::Identifier versionProperty{savednames::mapVersionProperty};
+const juce::Identifier deviceProperty{savednames::mapDeviceProperty};
+const juce::Identifier parameterProperty{savednames::mapParameterProperty};
+const juce::Identifier ccProperty{savednames::mapCcProperty};
+const juce::Identifier channelProperty{savednames::mapChannelProperty};
+const juce::Identifier minProperty{savednames::mapMinProperty};
+const juce::Identifier maxProperty{savednames::mapMaxProperty};
+const juce::Identifier highResolutionProperty{savednames::mapHighResolutionProperty};
+const juce::Identifier toggleProperty{savednames::mapToggleProperty};
 
 constexpr int formatVersion = 1;
 constexpr juce::uint32 highestController = 119;

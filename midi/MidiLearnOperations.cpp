@@ -1,6 +1,7 @@
 #include "midi/MidiLearn.h"
 
 #include "midi/MidiLearnTexts.h"
+#include "processor/dsp/SavedNames.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ namespace ostrel::midi
 {
 namespace
 {
-const juce::Identifier deviceProperty{"device"};
+const juce::Identifier deviceProperty{savednames::mapDeviceProperty};
 } // namespace
 
 //==============================================================================

@@ -5,7 +5,7 @@ namespace ostrel::presets
 ShownPreset::Snapshot ShownPreset::snapshot() const
 {
     const juce::SpinLock::ScopedLockType held (const_cast<juce::SpinLock&> (lock));
-    return { index, userPresetName };
+    return {index, userPresetName};
 }
 
 void ShownPreset::store (int newIndex, const juce::String& newName)
@@ -29,9 +29,9 @@ void ShownPreset::clearUserPresetName()
 
 juce::String stateFingerprint (const juce::ValueTree& tree)
 {
-    static const juce::Identifier paramType { "PARAM" };
-    static const juce::Identifier idProperty { "id" };
-    static const juce::Identifier valueProperty { "value" };
+    static const juce::Identifier paramType{"PARAM"};
+    static const juce::Identifier idProperty{"id"};
+    static const juce::Identifier valueProperty{"value"};
 
     juce::String text;
 
@@ -40,8 +40,7 @@ juce::String stateFingerprint (const juce::ValueTree& tree)
         if (child.getType() != paramType)
             continue;
 
-        text << child.getProperty (idProperty).toString() << "=" << child.getProperty (valueProperty).toString()
-             << ";";
+        text << child.getProperty (idProperty).toString() << "=" << child.getProperty (valueProperty).toString() << ";";
     }
 
     // toHexString of a 64-bit value is lower-case without leading zeros.

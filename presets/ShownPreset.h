@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/SavedNames.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace ostrel::presets
@@ -35,9 +37,9 @@ struct ShownPreset
 /** The saved attributes that carry the shown-preset record in a state tree. */
 namespace ShownPresetAttributes
 {
-inline const juce::Identifier index { "ostlShownPreset" };
-inline const juce::Identifier userPreset { "ostlShownUserPreset" };
-inline const juce::Identifier check { "ostlShownPresetCheck" };
+inline const juce::Identifier index{savednames::shownPresetProperty};
+inline const juce::Identifier userPreset{savednames::shownUserPresetProperty};
+inline const juce::Identifier check{savednames::shownPresetCheckProperty};
 } // namespace ShownPresetAttributes
 
 /** A fingerprint of a tree's PARAM children (id and value, in order), as

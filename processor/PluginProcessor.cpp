@@ -1,13 +1,15 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "family/art/StoreHolders.h"
+#include "processor/dsp/SavedNames.h"
+
+#include <atomic>
 
 namespace
 {
-const juce::Identifier stateType { "PARAMETERS" };
-const juce::String productName { "Pendrel Delay" };
-const juce::String midiLearnScope { "TolvaneDelay" };
+const juce::Identifier stateType{savednames::stateType};
+const juce::String productName{savednames::productName};
+const juce::String midiLearnScope{savednames::midiLearnScope};
 
 constexpr double tailSeconds = 10.0;
 constexpr int midiPumpIntervalMs = 10;
@@ -32,14 +34,14 @@ TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , undoGuard { &undoManager, &stateLock, {} }
+    , undoGuard{&undoManager, &stateLock, {}}
     , parameters (*this, &undoManager, stateType, buildParameterLayout())
     , midiLearn (parameters, stateLock, 0, midiLearnScope)
 {
     for (int engine = 0; engine < 2; ++engine)
         for (int k = 0; k < numEngineParameters; ++k)
-            engineRawValues[(size_t) (engine * numEngineParameters + k)] =
-                parameters.getRawParameterValue (engineParameterId (engine, engineParameterSuffixes[(size_t) k]).getParamID());
+            engineRawValues[(size_t) (engine * numEngineParameters + k)] = parameters.getRawParameterValue (
+                engineParameterId (engine, engineParameterSuffixes[(size_t) k]).getParamID());
 
     for (size_t k = 0; k < globalRawValues.size(); ++k)
         globalRawValues[k] = parameters.getRawParameterValue (globalParameterIds()[k]);
@@ -51,7 +53,7 @@ TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()
             const float normalised = juce::jlimit (0.0f, 1.0f, ranged->getDefaultValue());
             const auto& range = ranged->getNormalisableRange();
             const float plain = range.snapToLegalValue (range.convertFrom0to1 (normalised));
-            defaultsTable.push_back ({ parameters.getRawParameterValue (ranged->getParameterID()), plain });
+            defaultsTable.push_back ({parameters.getRawParameterValue (ranged->getParameterID()), plain});
         }
     }
 
@@ -61,7 +63,8 @@ TolvaneDelayAudioProcessor::TolvaneDelayAudioProcessor()
 
     midiLearn.attachGestures();
 
-    if (auto* pump = midiLearn.pumpTimer(); pump != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (auto* pump = midiLearn.pumpTimer();
+        pump != nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         pump->startTimer (midiPumpIntervalMs);
 }
 
@@ -97,9 +100,20 @@ juce::AudioProcessorParameter* TolvaneDelayAudioProcessor::getBypassParameter() 
     return parameters.getParameter (ParameterIds::bypass);
 }
 
+namespace
+{
+std::atomic<TolvaneDelayAudioProcessor::EditorFactory> editorFactory{nullptr};
+}
+
+void TolvaneDelayAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory.store (factory);
+}
+
 juce::AudioProcessorEditor* TolvaneDelayAudioProcessor::createEditor()
 {
-    return new TolvaneDelayAudioProcessorEditor (*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
 }
 
 bool TolvaneDelayAudioProcessor::hasEditor() const

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "midi/MidiLearn.h"
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 #include "processor/Parameters.h"
 #include "presets/ShownPreset.h"
 #include "processor/dsp/BlockSettings.h"
@@ -46,6 +46,13 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** Makes the editor for a processor. The editor's library sits above this
+        one, so the deliverables' entry point installs the editor's factory
+        before it makes the first processor; until then createEditor makes
+        none. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TolvaneDelayAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -87,7 +94,10 @@ public:
     void snapBooleanParameters();
 
     /** The raw value of engine (0 = A, 1 = B) parameter k (EngineParam::Index). */
-    std::atomic<float>* engineRaw (int engine, int k) const noexcept { return engineRawValues[(size_t) (engine * numEngineParameters + k)]; }
+    std::atomic<float>* engineRaw (int engine, int k) const noexcept
+    {
+        return engineRawValues[(size_t) (engine * numEngineParameters + k)];
+    }
 
     /** The raw value of global parameter k (in globalParameterIds() order). */
     std::atomic<float>* globalRaw (int k) const noexcept { return globalRawValues[(size_t) k]; }
@@ -130,26 +140,26 @@ public:
     // Members that the editor, the presets and MIDI learn reach directly.
     // The order is the construction order.
     ostrel::presets::ShownPreset shownPreset;
-    std::atomic<int> stateLoadedCount { 0 };
-    std::atomic<int> programChangeCount { 0 };
+    std::atomic<int> stateLoadedCount{0};
+    std::atomic<int> programChangeCount{0};
     juce::UndoManager undoManager;
     ostrel::GuardedUndo undoGuard;
     juce::AudioProcessorValueTreeState parameters;
     EngineRouter router;
     std::vector<DefaultEntry> defaultsTable;
-    std::array<std::atomic<float>*, 2 * numEngineParameters> engineRawValues {};
-    std::array<std::atomic<float>*, numGlobalParameters> globalRawValues {};
+    std::array<std::atomic<float>*, 2 * numEngineParameters> engineRawValues{};
+    std::array<std::atomic<float>*, numGlobalParameters> globalRawValues{};
     juce::AudioBuffer<float> monoScratch;
     double lastTempo = 120.0;
     /** Set by a successful prepareToPlay; until then blocks pass through untouched. */
-    std::atomic<bool> audioPrepared { false };
+    std::atomic<bool> audioPrepared{false};
     juce::CriticalSection stateLock;
     juce::CriticalSection slotLock;
     juce::ValueTree slotA;
     juce::ValueTree slotB;
-    std::atomic<bool> slotIsB { false };
-    std::atomic<int> currentProgram { 0 };
-    std::atomic<int> dspRevision { 2 };
+    std::atomic<bool> slotIsB{false};
+    std::atomic<int> currentProgram{0};
+    std::atomic<int> dspRevision{2};
 
 private:
     /** Reports this processor to the art store for its whole life. */

@@ -1,11 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "presets/PresetAdapter.h"
+#include "processor/dsp/SavedNames.h"
 
 namespace
 {
-constexpr const char* presetProductCode = "Tvd1";
-constexpr const char* presetProductName = "Pendrel Delay";
 constexpr float switchOnThreshold = 0.5f;
 
 /** What a preset's values came with: the program and the shown-preset record. */
@@ -61,8 +60,8 @@ ostrel::presets::Adapter TolvaneDelayAudioProcessor::makeUserPresetAdapter()
 {
     ostrel::presets::Adapter adapter;
     adapter.processor = this;
-    adapter.productCode = presetProductCode;
-    adapter.productName = presetProductName;
+    adapter.productCode = savednames::productCode;
+    adapter.productName = savednames::productName;
     adapter.excludedParameterIds = {ParameterIds::bypass.toStdString(), ParameterIds::mixLock.toStdString(),
                                     ParameterIds::killDry.toStdString()};
     adapter.loadStep = [this] (const std::string& name, const std::function<bool()>& load)

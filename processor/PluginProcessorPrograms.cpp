@@ -1,12 +1,13 @@
 #include "processor/PluginProcessor.h"
 
 #include "presets/FactoryBank.h"
+#include "processor/dsp/SavedNames.h"
 
 namespace
 {
-const juce::Identifier programProperty { "program" };
-const juce::Identifier controllerType { "Controller" };
-const juce::Identifier stateType { "PARAMETERS" };
+const juce::Identifier programProperty{savednames::programProperty};
+const juce::Identifier controllerType{savednames::controllerType};
+const juce::Identifier stateType{savednames::stateType};
 
 bool isExcludedFromPrograms (const juce::String& id)
 {
@@ -126,7 +127,7 @@ void TolvaneDelayAudioProcessor::copyActiveSlotToOther()
 
 void TolvaneDelayAudioProcessor::applyStateKeepingController (juce::ValueTree incoming)
 {
-    if (! incoming.isValid() || ! incoming.hasType (stateType))
+    if (!incoming.isValid() || !incoming.hasType (stateType))
         return;
 
     const bool keepMix = mixIsLocked();
@@ -151,14 +152,14 @@ void TolvaneDelayAudioProcessor::snapBooleanParameters()
 {
     for (auto* p : getParameters())
     {
-        if (! p->isBoolean())
+        if (!p->isBoolean())
             continue;
 
         const float v = p->getValue();
         const float target = v >= 0.5f ? 1.0f : 0.0f;
 
         // A NaN compares unequal to everything, so it is snapped too.
-        if (! (v == target))
+        if (!(v == target))
             p->setValue (target);
     }
 }

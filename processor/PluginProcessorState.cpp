@@ -1,15 +1,16 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/StateText.h"
+#include "processor/dsp/SavedNames.h"
 
 namespace
 {
-const juce::Identifier stateType { "PARAMETERS" };
-const juce::Identifier slotAType { "tvnSlotA" };
-const juce::Identifier slotBType { "tvnSlotB" };
-const juce::Identifier slotIsBProperty { "slotIsB" };
-const juce::Identifier programProperty { "program" };
-const juce::Identifier dspRevisionProperty { "tvnDspRev" };
+const juce::Identifier stateType{savednames::stateType};
+const juce::Identifier slotAType{savednames::slotAType};
+const juce::Identifier slotBType{savednames::slotBType};
+const juce::Identifier slotIsBProperty{savednames::slotIsBProperty};
+const juce::Identifier programProperty{savednames::programProperty};
+const juce::Identifier dspRevisionProperty{savednames::dspRevisionProperty};
 
 constexpr int newestDspRevision = 2;
 
@@ -19,7 +20,7 @@ juce::ValueTree takeSlotChild (juce::ValueTree& tree, const juce::Identifier& wr
 {
     auto wrapper = tree.getChildWithName (wrapperType);
 
-    if (! wrapper.isValid())
+    if (!wrapper.isValid())
         return {};
 
     auto slot = wrapper.getNumChildren() > 0 ? wrapper.getChild (0).createCopy() : juce::ValueTree();
@@ -30,7 +31,7 @@ juce::ValueTree takeSlotChild (juce::ValueTree& tree, const juce::Identifier& wr
 /** Appends a wrapper holding a deep copy of the slot tree, when it is valid. */
 void addSlotChild (juce::ValueTree& tree, const juce::Identifier& wrapperType, const juce::ValueTree& slot)
 {
-    if (! slot.isValid())
+    if (!slot.isValid())
         return;
 
     juce::ValueTree wrapper (wrapperType);
@@ -103,7 +104,7 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
 
     auto loaded = juce::ValueTree::fromXml (*xml);
 
-    if (! loaded.isValid() || ! loaded.hasType (stateType))
+    if (!loaded.isValid() || !loaded.hasType (stateType))
         return;
 
     auto loadedA = takeSlotChild (loaded, slotAType);
@@ -111,10 +112,10 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
 
     namespace shown = ostrel::presets::ShownPresetAttributes;
     const auto isParameter = [this] (const juce::String& id) { return parameters.getParameter (id) != nullptr; };
-    const juce::Array<juce::Identifier> rootAttributes { slotIsBProperty, programProperty, dspRevisionProperty,
-                                                         shown::index, shown::userPreset, shown::check };
+    const juce::Array<juce::Identifier> rootAttributes{slotIsBProperty, programProperty,   dspRevisionProperty,
+                                                       shown::index,    shown::userPreset, shown::check};
 
-    for (auto* tree : { &loaded, &loadedA, &loadedB })
+    for (auto* tree : {&loaded, &loadedA, &loadedB})
         if (tree->isValid())
             pendrel::dropUnusedStateContent (*tree, isParameter, rootAttributes);
 
@@ -133,9 +134,9 @@ void TolvaneDelayAudioProcessor::setStateInformation (const void* data, int size
     {
         auto probe = loaded.createCopy();
         addSlotChild (probe, slotAType, loadedIsB && loadedA.isValid() ? loadedA : loaded);
-        addSlotChild (probe, slotBType, ! loadedIsB && loadedB.isValid() ? loadedB : loaded);
+        addSlotChild (probe, slotBType, !loadedIsB && loadedB.isValid() ? loadedB : loaded);
 
-        if (! pendrel::savedStateWouldLoad (probe, getParameters().size()))
+        if (!pendrel::savedStateWouldLoad (probe, getParameters().size()))
             return;
     }
     const int program = juce::jlimit (0, programCount() - 1, (int) loaded.getProperty (programProperty, 0));

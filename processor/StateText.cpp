@@ -1,6 +1,7 @@
 #include "processor/StateText.h"
 
 #include "platform/GuardedXml.h"
+#include "processor/dsp/SavedNames.h"
 
 #include <algorithm>
 #include <set>
@@ -13,9 +14,9 @@ namespace
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" in file order
 constexpr int headerBytes = 8;
 
-const juce::Identifier paramType{"PARAM"};
-const juce::Identifier controllerType{"Controller"};
-const juce::Identifier idProperty{"id"};
+const juce::Identifier paramType{savednames::parameterType};
+const juce::Identifier controllerType{savednames::controllerType};
+const juce::Identifier idProperty{savednames::parameterIdProperty};
 
 /** A save adds at most an entry per parameter to each of the three trees,
     each well under this many bytes, plus the root's few labels. */

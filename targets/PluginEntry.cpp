@@ -1,3 +1,4 @@
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 // The processor holds fields aligned to a cache line (the MIDI ring's
@@ -8,5 +9,6 @@ static_assert (alignof (TolvaneDelayAudioProcessor) >= 64, "the processor must b
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    TolvaneDelayAudioProcessor::setEditorFactory (&makeTolvaneDelayEditor);
     return new (std::nothrow) TolvaneDelayAudioProcessor();
 }

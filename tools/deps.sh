@@ -16,6 +16,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
     xdotool x11-apps imagemagick python3
+    clang-format
 )
 
 # ZamDelay (VST3) and Calf Vintage Delay (LV2), peers for the benchmarks.

@@ -8,6 +8,12 @@ cd "$root"
 
 bash tools/deps.sh
 
+# The product's folders keep the project's one format (.clang-format): a file
+# that clang-format would change fails the run before anything is built.
+product_folders=(platform toolkit family presets midi updates processor editor targets)
+find "${product_folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 \
+    | xargs -0 clang-format --dry-run -Werror
+
 jobs="$(nproc)"
 # A sanitized compile of a framework-heavy file needs well over a gigabyte and
 # the two sanitizer builds run side by side: each gets one job per 3 GiB of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/dsp/SavedNames.h"
 #include "updates/Checker.h"
 
 #include <optional>
@@ -7,7 +8,7 @@
 namespace ostrel::updates
 {
 /** This product's code in update requests and settings keys. */
-constexpr const char* productCode = "Tvd1";
+constexpr const char* productCode = savednames::productCode;
 
 /** The version of this build ("1.1.19"). */
 juce::String productVersion();

@@ -2,6 +2,7 @@
 
 #include "editor/face/ControlMenu.h"
 #include "editor/face/ProductArt.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace tvn::face
 {
@@ -36,7 +37,7 @@ void ActionWord::mouseUp (const juce::MouseEvent& e)
 
 void ActionWord::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const bool hover = highlighted || down || getProperties().contains ("t2ForceHover");
+    const bool hover = highlighted || down || getProperties().contains (tovik2::ui::hooks::forceHover);
     juce::Colour c = colour;
     if (!isEnabled())
         c = juce::Colour (faceColours::disabled);
@@ -46,7 +47,7 @@ void ActionWord::paintButton (juce::Graphics& g, bool highlighted, bool down)
     drawTextCentred (g, storeFont (textSize * scale, 0, 0.0f), c, getButtonText(), (float) getWidth() / 2.0f,
                      (float) getHeight() / 2.0f);
 
-    if (hasKeyboardFocus (false) || getProperties().contains ("t2ForceFocus"))
+    if (hasKeyboardFocus (false) || getProperties().contains (tovik2::ui::hooks::forceFocus))
         drawFocusRing (g, {1.0f, 1.0f, (float) std::max (getWidth() - 2, 0), (float) std::max (getHeight() - 2, 0)},
                        scale);
 }

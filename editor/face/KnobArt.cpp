@@ -7,6 +7,7 @@
 #include "editor/face/ProductArt.h"
 #include "family/Theme.h"
 #include "family/art/ArtDrawing.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <cmath>
 
@@ -80,7 +81,7 @@ constexpr juce::uint8 focusAlpha = 204;
 
 int PrecisionKnob::visualState() const
 {
-    const int forced = (int) getProperties().getWithDefault ("t2ForceState", -1);
+    const int forced = (int) getProperties().getWithDefault (tovik2::ui::hooks::forceState, -1);
     if (!slider.isEnabled())
         return 0;
     if (forced >= 0)
@@ -140,7 +141,7 @@ void PrecisionKnob::paint (juce::Graphics& g)
                                 enabled ? juce::Colour (nameColour) : ostrel::family::mutedColour(), name, c.x,
                                 c.y + textTop * scale);
 
-    if (slider.hasKeyboardFocus (false) || slider.getProperties().contains ("t2ForceFocus"))
+    if (slider.hasKeyboardFocus (false) || slider.getProperties().contains (tovik2::ui::hooks::forceFocus))
     {
         const float r = ((float) artSize / 2.0f + 9.0f) * scale;
         g.setColour (juce::Colour (focusColour).withAlpha (focusAlpha));

@@ -4,7 +4,7 @@
 #include "editor/face/KnobArt.h"
 #include "editor/face/ProductArt.h"
 #include "editor/face/ValueText.h"
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 #include "toolkit/ui/ControllerHooks.h"
 
 namespace tvnui

@@ -4,6 +4,7 @@
 
 #include "editor/face/ProductArt.h"
 #include "toolkit/glass/GlassLookAndFeel.h"
+#include "toolkit/ui/GalleryHooks.h"
 #include "toolkit/ui/TextArrangements.h"
 
 #include <cmath>
@@ -178,8 +179,8 @@ PrecisionKnob::Readout::ValueLayout PrecisionKnob::Readout::styledLayout() const
         out.unitBox = {(int) ((float) x + n + gap), y + R (unitDrop * s), (int) std::ceil (u) + 2, lineHeight};
 
     const auto& forced = getProperties();
-    const bool focused = hasKeyboardFocus (true) || forced.contains ("t2ForceFocus");
-    if (enabled && (focused || isMouseOver (true) || forced.contains ("t2ForceHover")))
+    const bool focused = hasKeyboardFocus (true) || forced.contains (tovik2::ui::hooks::forceFocus);
+    if (enabled && (focused || isMouseOver (true) || forced.contains (tovik2::ui::hooks::forceHover)))
     {
         const int bar = barHeight();
         out.underline = {x, getHeight() - 2 * bar, R (t), bar};

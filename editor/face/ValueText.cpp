@@ -129,6 +129,20 @@ juce::String fixedText (double value, int decimals)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
+juce::String rangeText (float start, float end, const char* unit)
+{
+    const auto bound = [] (float v)
+    {
+        const double d = v;
+        return d == std::round (d) ? juce::String ((int) std::lround (d)) : fixedText (d, 1);
+    };
+    const auto units = juce::String (" ") + unit;
+
+    if (start == -end)
+        return juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + bound (end) + units;
+    return bound (start) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93")) + bound (end) + units;
+}
+
 //==============================================================================
 juce::String percentText (double value)
 {

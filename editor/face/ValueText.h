@@ -25,6 +25,11 @@ juce::String tidyValueText (const juce::String& text);
 /** The number with exactly `decimals` decimals in plain notation, always with ".". */
 juce::String fixedText (double value, int decimals);
 
+/** A parameter's range as tooltips write it, from the parameter table's own bounds: "0\u2013200 %",
+    "0.1\u2013100 ms", or "\u00b124 dB" where the range is symmetric about zero. Whole bounds are written
+    without decimals, others with one. */
+juce::String rangeText (float start, float end, const char* unit);
+
 //==============================================================================
 // Display formats, one per family of ids.
 

@@ -2,6 +2,7 @@
 
 #include "editor/face/ProductArt.h"
 #include "toolkit/ui/ControllerHooks.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <cmath>
 
@@ -178,7 +179,8 @@ void WordChoice::paint (juce::Graphics& g)
     const int index = currentIndex();
     const bool enabled = isEnabled();
     const auto& props = getProperties();
-    const int hovered = props.contains ("t2ForceHover") ? (int) props["t2ForceHover"] : hoverIndex;
+    const int hovered =
+        props.contains (tovik2::ui::hooks::forceHover) ? (int) props[tovik2::ui::hooks::forceHover] : hoverIndex;
     const auto font = storeFont (wordFontHeight * s, 0, 0.0f);
 
     for (int i = 0; i < numWords; ++i)
@@ -199,7 +201,7 @@ void WordChoice::paint (juce::Graphics& g)
         }
     }
 
-    if ((hasKeyboardFocus (false) || props.contains ("t2ForceFocus")) && index >= 0 && index < numWords)
+    if ((hasKeyboardFocus (false) || props.contains (tovik2::ui::hooks::forceFocus)) && index >= 0 && index < numWords)
     {
         const auto& word = layout[(size_t) index];
         const float cx = (gap / 2.0f + word.centre) * s;

@@ -38,7 +38,7 @@ EchoStageDisplay::EchoStageDisplay (TolvaneDelayAudioProcessor& p)
 
         for (int k = 0; k < numRawValues; ++k)
         {
-            lane.raw[(size_t) k] = processor.parameters.getRawParameterValue (prefixFor (i) + rawSuffixes[k]);
+            lane.raw[(size_t) k] = processor.parameters.getRawParameterValue (parameterIdFor (i, rawSuffixes[k]));
             jassert (lane.raw[(size_t) k] != nullptr);
         }
 
@@ -84,7 +84,7 @@ float EchoStageDisplay::rawValue (int laneIndex, RawValue which) const noexcept
 
 juce::RangedAudioParameter* EchoStageDisplay::engineParameter (int laneIndex, const juce::String& suffix) const
 {
-    return processor.parameters.getParameter (prefixFor (laneIndex) + suffix);
+    return processor.parameters.getParameter (parameterIdFor (laneIndex, suffix));
 }
 
 void EchoStageDisplay::beginTransaction (const juce::String& name)

@@ -2,6 +2,7 @@
 
 #include "editor/face/ProductImages.h"
 #include "editor/stage/SpriteFill.h"
+#include "processor/Parameters.h"
 #include "toolkit/ui/FeelSpec.h"
 #include "toolkit/ui/GestureCoalescer.h"
 
@@ -314,8 +315,11 @@ private:
         feedbackGesture = 8
     };
 
-    /** "a_" for lane 0 (engine A), "b_" for lane 1. */
-    static juce::String prefixFor (int laneIndex) { return laneIndex == 0 ? "a_" : "b_"; }
+    /** The id of a lane's engine parameter: lane 0 is engine A, lane 1 engine B. */
+    static juce::String parameterIdFor (int laneIndex, const juce::String& suffix)
+    {
+        return engineParameterId (laneIndex, suffix).getParamID();
+    }
     /** A lane's raw value, or the parameter's default when the id did not resolve. */
     float rawValue (int laneIndex, RawValue which) const noexcept;
     /** The engine parameter "a_"/"b_" + suffix, or null. */

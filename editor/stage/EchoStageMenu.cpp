@@ -69,7 +69,7 @@ juce::PopupMenu EchoStageDisplay::buildLaneMenu (int lane) const
 
     const auto ticked = [&] (const char* suffix)
     {
-        const auto* value = processor.parameters.getRawParameterValue (prefixFor (lane) + suffix);
+        const auto* value = processor.parameters.getRawParameterValue (parameterIdFor (lane, suffix));
         return value != nullptr && value->load (std::memory_order_relaxed) > 0.5f;
     };
 
@@ -120,12 +120,11 @@ void EchoStageDisplay::applyLaneMenuResult (int lane, int result)
 
     Safe self (this);
     auto& state = processor.parameters;
-    const auto prefix = prefixFor (lane);
 
     // Every write may lead the host to delete the stage; each goes on only while it lives.
     const auto reset = [&] (const juce::String& suffix)
     {
-        if (auto* parameter = state.getParameter (prefix + suffix))
+        if (auto* parameter = state.getParameter (parameterIdFor (lane, suffix)))
             write (*parameter, parameter->getDefaultValue());
 
         return self != nullptr;
@@ -133,7 +132,7 @@ void EchoStageDisplay::applyLaneMenuResult (int lane, int result)
 
     const auto toggle = [&] (const juce::String& suffix)
     {
-        if (auto* parameter = state.getParameter (prefix + suffix))
+        if (auto* parameter = state.getParameter (parameterIdFor (lane, suffix)))
             write (*parameter, parameter->getValue() > 0.5f ? 0.0f : 1.0f);
     };
 
@@ -167,12 +166,10 @@ void EchoStageDisplay::applyLaneMenuResult (int lane, int result)
             break;
         case copyToOther:
         {
-            const auto otherPrefix = prefixFor (1 - lane);
-
             for (const auto* suffix : engineParameterSuffixes)
             {
-                auto* from = state.getParameter (prefix + suffix);
-                auto* to = state.getParameter (otherPrefix + suffix);
+                auto* from = state.getParameter (parameterIdFor (lane, suffix));
+                auto* to = state.getParameter (parameterIdFor (1 - lane, suffix));
 
                 if (from != nullptr && to != nullptr)
                     write (*to, from->getValue());

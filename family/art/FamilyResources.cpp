@@ -6,7 +6,7 @@ namespace ostrel::family::art
 {
 ResourceTable familyResourceTable()
 {
-    return { FamilyData::namedResourceList, FamilyData::originalFilenames, FamilyData::namedResourceListSize,
-             &FamilyData::getNamedResource };
+    return {FamilyData::namedResourceList, FamilyData::originalFilenames, FamilyData::namedResourceListSize,
+            &FamilyData::getNamedResource};
 }
 } // namespace ostrel::family::art

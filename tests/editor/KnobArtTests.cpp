@@ -5,6 +5,7 @@
 #include "editor/face/KnobArt.h"
 #include "editor/face/ProductArt.h"
 #include "family/art/Store.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ TEST_F (KnobArtTest, RingSweepGlowAndIntensityFollowValueStateAndEnablement)
         setValue (c.id, c.value);
         knob->setKnobEnabled (c.enabled);
         if (c.forcedState >= 0)
-            knob->getProperties().set ("t2ForceState", c.forcedState);
+            knob->getProperties().set (tovik2::ui::hooks::forceState, c.forcedState);
 
         const auto what = juce::String (c.id) + " " + juce::String (c.value) + (c.enabled ? "" : " disabled") +
                           " state " + juce::String (c.forcedState);

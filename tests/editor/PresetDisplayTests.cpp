@@ -2,7 +2,7 @@
 // answered as the user answers them, on the editor's own selector.
 
 #include "tests/editor/EditorFixture.h"
-#include "tests/presets/PresetDialogSupport.h"
+#include "tests/processor/presets/PresetDialogSupport.h"
 
 #include <stdexcept>
 

@@ -4,6 +4,7 @@
 #include "tests/editor/KnobFixture.h"
 
 #include "editor/face/ValueText.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace
 {
@@ -112,13 +113,13 @@ TEST_F (ValueReadoutTest, UnderlineShowsOnHoverOrFocusAndNeverWhileDisabled)
     EXPECT_TRUE (readout->styledLayout().underline.isEmpty());
     EXPECT_EQ (readout->styledLayout().numberBox.getX(), 0);
 
-    readout->getProperties().set ("t2ForceHover", true);
+    readout->getProperties().set (tovik2::ui::hooks::forceHover, true);
     auto layout = readout->styledLayout();
     EXPECT_EQ (layout.underline.getHeight(), 1);
     EXPECT_EQ (layout.underline.getBottom(), readout->getHeight() - 1);
     EXPECT_EQ (layout.underlineColour, juce::Colour (0xff7a828e).withAlpha ((juce::uint8) 230));
 
-    readout->getProperties().set ("t2ForceFocus", true);
+    readout->getProperties().set (tovik2::ui::hooks::forceFocus, true);
     EXPECT_EQ (readout->styledLayout().underlineColour, juce::Colour (0xffb4bbc6).withAlpha ((juce::uint8) 230));
 
     readout->setEnabled (false);

@@ -10,6 +10,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/ui/ControllerHooks.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST_F (WordChoiceTest, ForcedHoverAndFocusAreDrawnWithoutPointerOrFocus)
     EXPECT_EQ (pendrel::test::countNear (plain, wordBox (2), mid, 3), 0);
     EXPECT_GT (pendrel::test::countNear (plain, wordBox (2), dim, 3), 10);
 
-    words->getProperties().set ("t2ForceHover", 2);
+    words->getProperties().set (tovik2::ui::hooks::forceHover, 2);
     auto hovered = pendrel::test::renderComponent (*words);
     EXPECT_GT (pendrel::test::countNear (hovered, wordBox (2), mid, 3), 10);
     EXPECT_EQ (pendrel::test::countNear (hovered, wordBox (1), mid, 3), 0);
@@ -206,7 +207,7 @@ TEST_F (WordChoiceTest, ForcedHoverAndFocusAreDrawnWithoutPointerOrFocus)
     const juce::Rectangle<int> ringEdge (ringX - 1, 25, 3, 10);
     const auto ringInk = [] (juce::Colour c) { return c.getAlpha() > 0x60; };
     EXPECT_EQ (pendrel::test::countWhere (plain, ringEdge, ringInk), 0);
-    words->getProperties().set ("t2ForceFocus", true);
+    words->getProperties().set (tovik2::ui::hooks::forceFocus, true);
     auto focused = pendrel::test::renderComponent (*words);
     EXPECT_GT (pendrel::test::countWhere (focused, ringEdge, ringInk), 5);
 }
@@ -299,7 +300,7 @@ TEST (ActionWord, DrawsMutedWhenDisabledAndBrightOnForcedHover)
     word.colour = juce::Colour (0xff7a828e);
     const juce::Colour bright (tvn::face::faceColours::bright);
     EXPECT_EQ (pendrel::test::countNear (pendrel::test::renderComponent (word, 2.0f), {0, 0, 120, 48}, bright, 3), 0);
-    word.getProperties().set ("t2ForceHover", true);
+    word.getProperties().set (tovik2::ui::hooks::forceHover, true);
     EXPECT_GT (pendrel::test::countNear (pendrel::test::renderComponent (word, 2.0f), {0, 0, 120, 48}, bright, 3), 10);
     word.setEnabled (false);
     const auto image = pendrel::test::renderComponent (word, 2.0f);

@@ -18,7 +18,7 @@ juce::PixelARGB rawPixel (const juce::Image& image, int x, int y)
     return *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
+bool sameColours (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return false;
@@ -166,7 +166,7 @@ TEST (FamilyBrandMark, DrawsFittedAndPlacedFromTheChosenLevel)
                 g.drawImage (chain[0], placed);
             },
             scale);
-        EXPECT_TRUE (samePixels (drawn, fromLevel));
-        EXPECT_FALSE (samePixels (drawn, fromMaster));
+        EXPECT_TRUE (sameColours (drawn, fromLevel));
+        EXPECT_FALSE (sameColours (drawn, fromMaster));
     }
 }

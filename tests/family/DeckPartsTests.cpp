@@ -3,6 +3,7 @@
 #include "family/art/Rebake.h"
 #include "tests/family/art_images.h"
 #include "tests/family/family_widgets.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST (DeckParts, FocusShowsOnTheFocusedComponentOrWhenForced)
 
     for (const juce::var value : {juce::var (false), juce::var (0), juce::var()})
     {
-        cap.getProperties().set ("t2ForceFocus", value);
+        cap.getProperties().set (tovik2::ui::hooks::forceFocus, value);
         EXPECT_TRUE (detail::showsFocus (cap)) << "any value forces the ring";
     }
 }

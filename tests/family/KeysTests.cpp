@@ -2,6 +2,7 @@
 #include "family/Key.h"
 #include "tests/family/art_images.h"
 #include "tests/family/family_widgets.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -130,14 +131,14 @@ TEST (FamilyCaps, ACapPaintsOnlyItsFocusRingAndOnlyWhenFocused)
     cap.setBounds (0, 0, 40, 20);
     int rings = 0;
     renderComponent (cap);
-    cap.getProperties().set ("t2ForceFocus", true);
+    cap.getProperties().set (tovik2::ui::hooks::forceFocus, true);
     EXPECT_EQ (images::checksum (renderComponent (cap)),
                images::checksum (juce::Image (juce::Image::ARGB, 40, 20, true)))
         << "no focus painter, nothing painted";
     cap.focusPainter = [&rings] (juce::Graphics&) { ++rings; };
     renderComponent (cap);
     EXPECT_EQ (rings, 1);
-    cap.getProperties().remove ("t2ForceFocus");
+    cap.getProperties().remove (tovik2::ui::hooks::forceFocus);
     renderComponent (cap);
     EXPECT_EQ (rings, 1);
 }

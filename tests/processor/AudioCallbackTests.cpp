@@ -1,6 +1,6 @@
 #include "tests/support/AllocationCounter.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/WhiteNoise.h"
+#include "tools/harness/WhiteNoise.h"
 
 #include <gtest/gtest.h>
 

@@ -103,14 +103,6 @@ TEST (Processor, ArtStoreCountsEveryLiveInstance)
     EXPECT_EQ (ostrel::family::art::Store::liveInstances(), before);
 }
 
-TEST (Processor, CreatedThroughThePluginFunctionOnACacheLine)
-{
-    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
-    ASSERT_NE (p, nullptr);
-    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p.get()) % 64, 0u);
-    EXPECT_NE (dynamic_cast<TolvaneDelayAudioProcessor*> (p.get()), nullptr);
-}
-
 TEST (Processor, MidiPumpRunsOnlyWhereAMessageLoopExists)
 {
     {

@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "tests/support/RouterConfigs.h"
+#include "tools/harness/RouterConfigs.h"
 
 #include <gtest/gtest.h>
 

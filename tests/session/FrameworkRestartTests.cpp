@@ -28,9 +28,15 @@ struct Session
     Session()
     {
         processor.prepareToPlay (48000.0, 512);
+        // What the module's entry point does before it makes a processor.
+        TolvaneDelayAudioProcessor::setEditorFactory (&makeTolvaneDelayEditor);
         editor.reset (dynamic_cast<TolvaneDelayAudioProcessorEditor*> (processor.createEditor()));
         view = std::make_unique<HostView> (*editor);
         view->open();
+        // The display's pointer starts at its centre, over a knob: a tooltip card would come up
+        // there in one round and not in another, however whole the face is.
+        const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        juce::Desktop::setMousePosition (display.getBottomRight() - juce::Point<int> (1, 1));
     }
 
     ~Session()

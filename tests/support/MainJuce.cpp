@@ -1,4 +1,4 @@
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/WindowManagerAtoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/plugin_host/PinkNoise.h"
+#include "tools/harness/PinkNoise.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/ImageProbes.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F (GlassLook, ValueTextIsTightOnlyWhenTheSliderAsksForIt)
     slider.setLookAndFeel (&look);
     EXPECT_FLOAT_EQ (tovik2::glass::valueFontHeight (slider), 13.5f);
 
-    slider.getProperties().set ("t2TightValue", true);
+    slider.getProperties().set (tovik2::ui::hooks::tightValue, true);
     EXPECT_FLOAT_EQ (tovik2::glass::valueFontHeight (slider), 10.5f);
 
     // The slider's own value label takes its font from the slider.

@@ -1,6 +1,7 @@
 #include "toolkit/glass/GlassLookAndFeel.h"
 
 #include "toolkit/glass/GlassPaint.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace tovik2::glass
 {
@@ -41,7 +42,8 @@ juce::Font glassFontKerned (float height, float kerning, bool bold)
 
 float valueFontHeight (const juce::Slider& slider)
 {
-    return (bool) slider.getProperties().getWithDefault ("t2TightValue", false) ? tightValueHeight : valueHeight;
+    return (bool) slider.getProperties().getWithDefault (tovik2::ui::hooks::tightValue, false) ? tightValueHeight
+                                                                                               : valueHeight;
 }
 
 //==============================================================================

@@ -32,7 +32,7 @@ juce::Font glassFont (float height, bool bold);
 juce::Font glassFontKerned (float height, float kerning, bool bold);
 
 /** The height of a slider's value text: 10.5 when the slider's property
-    "t2TightValue" is true (tight layouts), else 13.5. */
+    "t2TightValue" (tovik2::ui::hooks::tightValue) is true (tight layouts), else 13.5. */
 float valueFontHeight (const juce::Slider& slider);
 
 /** The body of a glass button: a raised, lit pill (pressed in when down).

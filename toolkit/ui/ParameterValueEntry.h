@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 #include "toolkit/ui/FeelSpec.h"
 #include "toolkit/ui/GestureCoalescer.h"
 #include "toolkit/ui/ValueParsing.h"

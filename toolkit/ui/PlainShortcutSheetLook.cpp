@@ -3,7 +3,6 @@
 
 #include "toolkit/ui/ShortcutSheet.h"
 
-#include "family/art/Store.h"
 #include "toolkit/glass/GlassLookAndFeel.h"
 
 #include <cmath>
@@ -33,12 +32,12 @@ constexpr float cornerRadius = 6.0f;
 juce::Font keyFont()
 {
     // Small bold type with a little air between the letters, as on key caps.
-    return ostrel::family::art::Store::getInstance().font (11.0f, 1, 0.04f);
+    return glass::glassFontKerned (11.0f, 0.04f, true);
 }
 
 juce::Font textFont (float height, bool semibold = false)
 {
-    return ostrel::family::art::Store::getInstance().font (height, semibold ? 1 : 0, 0.0f);
+    return glass::glassFont (height, semibold);
 }
 
 int ceilWidth (const juce::Font& font, const juce::String& text)

@@ -6,8 +6,8 @@
 #include "editor/PluginEditor.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/FreshHome.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/TempHome.h"
+#include "tools/harness/WindowManagerAtoms.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -137,7 +137,7 @@ int main (int argc, char** argv)
     }
 
     const pendrel::test::WindowManagerAtoms atoms;
-    const pendrel::test::FreshHome home ("pendrel-shot");
+    const pendrel::test::TempHome home;
     juce::ScopedJuceInitialiser_GUI gui;
 
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);

@@ -9,8 +9,9 @@
 #include "editor/face/WordChoice.h"
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/FreshHome.h"
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/TempHome.h"
+#include "tools/harness/WindowManagerAtoms.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <cstdlib>
 #include <functional>
@@ -136,44 +137,44 @@ bool run (const juce::File& folder, const juce::String& name, float scale, int l
         [] {},
         [&] { setValue (processor, "mix", 20.0f); },
         [&] { setValue (processor, "a_feedback", 75.0f); },
-        [&] { mix->getProperties().set ("t2ForceState", 1); },
-        [&] { mix->getProperties().set ("t2ForceState", 2); },
-        [&] { mix->slider.getProperties().set ("t2ForceFocus", true); },
-        [&] { mix->getProperties().remove ("t2ForceState"); },
-        [&] { mix->slider.getProperties().remove ("t2ForceFocus"); },
-        [&] { mix->readout.getProperties().set ("t2ForceHover", true); },
-        [&] { mix->readout.getProperties().set ("t2ForceFocus", true); },
-        [&] { mix->readout.getProperties().remove ("t2ForceHover"); },
-        [&] { mix->readout.getProperties().remove ("t2ForceFocus"); },
+        [&] { mix->getProperties().set (tovik2::ui::hooks::forceState, 1); },
+        [&] { mix->getProperties().set (tovik2::ui::hooks::forceState, 2); },
+        [&] { mix->slider.getProperties().set (tovik2::ui::hooks::forceFocus, true); },
+        [&] { mix->getProperties().remove (tovik2::ui::hooks::forceState); },
+        [&] { mix->slider.getProperties().remove (tovik2::ui::hooks::forceFocus); },
+        [&] { mix->readout.getProperties().set (tovik2::ui::hooks::forceHover, true); },
+        [&] { mix->readout.getProperties().set (tovik2::ui::hooks::forceFocus, true); },
+        [&] { mix->readout.getProperties().remove (tovik2::ui::hooks::forceHover); },
+        [&] { mix->readout.getProperties().remove (tovik2::ui::hooks::forceFocus); },
         [&] { setValue (processor, "a_character", 2.0f); },
         [] {},
         [] {},
         [&] { setValue (processor, "b_character", 4.0f); },
         [&] { setValue (processor, "a_time", 500.0f); },
         [&] { setValue (processor, "b_on", 0.0f); },
-        [&] { feedback->getProperties().set ("t2ForceState", 1); },
-        [&] { rowKnob->getProperties().set ("t2ForceState", 2); },
+        [&] { feedback->getProperties().set (tovik2::ui::hooks::forceState, 1); },
+        [&] { rowKnob->getProperties().set (tovik2::ui::hooks::forceState, 2); },
         [&] { setValue (processor, "routing", 3.0f); },
         [&] { setValue (processor, "b_on", 1.0f); },
         [&]
         {
             if (word != nullptr)
-                word->getProperties().set ("t2ForceHover", 1);
+                word->getProperties().set (tovik2::ui::hooks::forceHover, 1);
         },
         [&]
         {
             if (word != nullptr)
-                word->getProperties().set ("t2ForceFocus", true);
+                word->getProperties().set (tovik2::ui::hooks::forceFocus, true);
         },
         [&]
         {
             if (action != nullptr)
-                action->getProperties().set ("t2ForceHover", true);
+                action->getProperties().set (tovik2::ui::hooks::forceHover, true);
         },
         [&]
         {
             if (action != nullptr)
-                action->getProperties().set ("t2ForceFocus", true);
+                action->getProperties().set (tovik2::ui::hooks::forceFocus, true);
         },
         [&] { editor.selectEngine (1); },
         [&] { setValue (processor, "width", 40.0f); },
@@ -221,7 +222,7 @@ int main (int argc, char** argv)
         return 2;
     }
     const pendrel::test::WindowManagerAtoms atoms;
-    const pendrel::test::FreshHome home ("pendrel-dump");
+    const pendrel::test::TempHome home;
     juce::ScopedJuceInitialiser_GUI gui;
 
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);

@@ -9,6 +9,7 @@
 #include "family/art/Rebake.h"
 #include "family/art/Store.h"
 #include "resources/ArtResources.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ void showBayState (KeyBay& bay, const juce::String& state)
     else if (state == "disabled")
         bay.setEnabled (false);
     else if (state == "focused")
-        bay.caps[1]->getProperties().set ("t2ForceFocus", true);
+        bay.caps[1]->getProperties().set (tovik2::ui::hooks::forceFocus, true);
 }
 
 void showKeyState (Key& key, const juce::String& state)
@@ -77,7 +78,7 @@ void showKeyState (Key& key, const juce::String& state)
         key.setEnabled (false);
     }
     else if (state == "focused")
-        key.getProperties().set ("t2ForceFocus", true);
+        key.getProperties().set (tovik2::ui::hooks::forceFocus, true);
 }
 
 void addBay (pendrel::gallery::ContactSheet& sheet, const juce::String& part, const juce::StringArray& labels,

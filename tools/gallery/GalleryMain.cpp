@@ -3,7 +3,7 @@
 
 #include "tools/gallery/Gallery.h"
 
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/WindowManagerAtoms.h"
 
 #include <iostream>
 

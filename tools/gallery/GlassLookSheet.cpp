@@ -4,6 +4,7 @@
 #include "tools/gallery/Gallery.h"
 
 #include "toolkit/glass/GlassLookAndFeel.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 namespace
 {
@@ -178,7 +179,7 @@ void addRotaryStates (pendrel::gallery::ContactSheet& sheet, GlassLookAndFeel& l
         slider.setRange (0.0, 100.0, 0.1);
         slider.setTextValueSuffix (" %");
         slider.setValue (62.0, juce::dontSendNotification);
-        slider.getProperties().set ("t2TightValue", caption.contains ("tight"));
+        slider.getProperties().set (tovik2::ui::hooks::tightValue, caption.contains ("tight"));
 
         if (label)
             slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 96, 20);

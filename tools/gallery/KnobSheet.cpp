@@ -7,6 +7,7 @@
 #include "editor/face/KnobArt.h"
 #include "editor/face/ValueText.h"
 #include "processor/PluginProcessor.h"
+#include "toolkit/ui/GalleryHooks.h"
 #include "tools/gallery/Gallery.h"
 
 #include <memory>
@@ -48,10 +49,10 @@ struct Face
             p->setValueNotifyingHost (p->getDefaultValue());
         for (auto& knob : editor->globalKnobs)
         {
-            knob->getProperties().remove ("t2ForceState");
-            knob->slider.getProperties().remove ("t2ForceFocus");
-            knob->readout.getProperties().remove ("t2ForceHover");
-            knob->readout.getProperties().remove ("t2ForceFocus");
+            knob->getProperties().remove (tovik2::ui::hooks::forceState);
+            knob->slider.getProperties().remove (tovik2::ui::hooks::forceFocus);
+            knob->readout.getProperties().remove (tovik2::ui::hooks::forceHover);
+            knob->readout.getProperties().remove (tovik2::ui::hooks::forceFocus);
             knob->setKnobEnabled (true);
             knob->setGlowColour (editor->accentFade.current());
         }
@@ -91,23 +92,23 @@ void addStates (pendrel::gallery::ContactSheet& sheet, Face& face, float density
     sheet.add ("ends and middles (Output -12 dB, Nudge +30 ms)", face.shot (density));
 
     face.defaults();
-    face.forEachKnob ([] (auto& k) { k.getProperties().set ("t2ForceState", 1); });
+    face.forEachKnob ([] (auto& k) { k.getProperties().set (tovik2::ui::hooks::forceState, 1); });
     sheet.add ("hover (t2ForceState 1)", face.shot (density));
 
-    face.forEachKnob ([] (auto& k) { k.getProperties().set ("t2ForceState", 2); });
+    face.forEachKnob ([] (auto& k) { k.getProperties().set (tovik2::ui::hooks::forceState, 2); });
     sheet.add ("pressed (t2ForceState 2)", face.shot (density));
 
     face.defaults();
     face.setAll ({{"mix", 60.0f}, {"outTrim", 6.0f}, {"nudge", -10.0f}, {"duckAmount", 40.0f}});
     face.forEachKnob ([] (auto& k) { k.setKnobEnabled (false); });
-    face.editor->globalKnobs[Editor::mixKnob]->getProperties().set ("t2ForceState", 2);
+    face.editor->globalKnobs[Editor::mixKnob]->getProperties().set (tovik2::ui::hooks::forceState, 2);
     sheet.add ("disabled (Mix forced pressed: no effect)", face.shot (density));
 
     face.defaults();
-    face.editor->globalKnobs[Editor::mixKnob]->slider.getProperties().set ("t2ForceFocus", true);
-    face.editor->globalKnobs[Editor::mixKnob]->readout.getProperties().set ("t2ForceFocus", true);
-    face.editor->globalKnobs[Editor::duckKnob]->slider.getProperties().set ("t2ForceFocus", true);
-    face.editor->globalKnobs[Editor::outputKnob]->readout.getProperties().set ("t2ForceHover", true);
+    face.editor->globalKnobs[Editor::mixKnob]->slider.getProperties().set (tovik2::ui::hooks::forceFocus, true);
+    face.editor->globalKnobs[Editor::mixKnob]->readout.getProperties().set (tovik2::ui::hooks::forceFocus, true);
+    face.editor->globalKnobs[Editor::duckKnob]->slider.getProperties().set (tovik2::ui::hooks::forceFocus, true);
+    face.editor->globalKnobs[Editor::outputKnob]->readout.getProperties().set (tovik2::ui::hooks::forceHover, true);
     sheet.add ("focus: Mix, Duck; Output readout hovered", face.shot (density));
 
     face.defaults();
@@ -115,7 +116,7 @@ void addStates (pendrel::gallery::ContactSheet& sheet, Face& face, float density
     face.forEachKnob ([] (auto& k) { k.setGlowColour (tvn::face::glowColour (0)); });
     sheet.add ("Studio accent", face.shot (density));
 
-    face.forEachKnob ([] (auto& k) { k.getProperties().set ("t2ForceState", 1); });
+    face.forEachKnob ([] (auto& k) { k.getProperties().set (tovik2::ui::hooks::forceState, 1); });
     sheet.add ("Studio accent, hover", face.shot (density));
     face.defaults();
 }
@@ -142,12 +143,12 @@ PENDREL_GALLERY_SHEET ("knobs")
     auto& mix = *face.editor->globalKnobs[Editor::mixKnob];
     face.set ("mix", 22.0f);
     sheet.add ("styled \"22 %\"", readoutShot (face, zoom));
-    mix.readout.getProperties().set ("t2ForceHover", true);
+    mix.readout.getProperties().set (tovik2::ui::hooks::forceHover, true);
     sheet.add ("hover", readoutShot (face, zoom));
-    mix.readout.getProperties().remove ("t2ForceHover");
-    mix.readout.getProperties().set ("t2ForceFocus", true);
+    mix.readout.getProperties().remove (tovik2::ui::hooks::forceHover);
+    mix.readout.getProperties().set (tovik2::ui::hooks::forceFocus, true);
     sheet.add ("focused", readoutShot (face, zoom));
-    mix.readout.getProperties().remove ("t2ForceFocus");
+    mix.readout.getProperties().remove (tovik2::ui::hooks::forceFocus);
     mix.readout.beginEdit();
     mix.readout.getTextEditor().setText ("35", false);
     sheet.add ("typing \"35\"", readoutShot (face, zoom));

@@ -6,7 +6,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/TestSupport.h"
+#include "tools/harness/TempHome.h"
 #include "toolkit/ui/SharedSettingsFile.h"
 #include "updates/Checker.h"
 

@@ -6,7 +6,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "tests/support/TestSupport.h"
+#include "tools/harness/TempHome.h"
 
 #include "family/ShortcutSheetLook.h"
 #include "toolkit/ui/ShortcutSheet.h"

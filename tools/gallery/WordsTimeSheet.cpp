@@ -10,6 +10,7 @@
 #include "editor/face/ProductArt.h"
 #include "editor/face/WordChoice.h"
 #include "processor/PluginProcessor.h"
+#include "toolkit/ui/GalleryHooks.h"
 
 #include <memory>
 
@@ -74,9 +75,9 @@ void addWords (pendrel::gallery::ContactSheet& sheet, TolvaneDelayAudioProcessor
         words.accent = tvn::face::characterAccent (1);
         words.setBounds (0, 0, juce::roundToInt (words.naturalWidth() * scale), juce::roundToInt (30 * scale));
         if (s.hover >= 0)
-            words.getProperties().set ("t2ForceHover", s.hover);
+            words.getProperties().set (tovik2::ui::hooks::forceHover, s.hover);
         if (s.focus)
-            words.getProperties().set ("t2ForceFocus", true);
+            words.getProperties().set (tovik2::ui::hooks::forceFocus, true);
         words.setEnabled (!s.disabled);
         sheet.addComponent (s.caption, words, 1.0f);
     }

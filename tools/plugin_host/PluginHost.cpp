@@ -14,7 +14,7 @@
 // "IComponent" child holds the plug-in's own blob in base64; save and load
 // unwrap and wrap it so that blobs can be compared with the processor's own.
 
-#include "PinkNoise.h"
+#include "tools/harness/PinkNoise.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 #include "processor/dsp/EngineRouter.h"
 #include "processor/dsp/QuadStages.h"
-#include "tests/processor/dsp/RouterTestSupport.h"
-#include "tests/support/RouterConfigs.h"
-#include "tools/plugin_host/PinkNoise.h"
+#include "tools/harness/PinkNoise.h"
+#include "tools/harness/RouterConfigs.h"
+#include "tools/harness/RouterTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "processor/dsp/DelayEngine.h"
 
-#include "RouterTestSupport.h"
+#include "tools/harness/RouterTestSupport.h"
 
 #include "processor/dsp/DenormalGuard.h"
 

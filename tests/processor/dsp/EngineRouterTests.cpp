@@ -1,4 +1,4 @@
-#include "RouterTestSupport.h"
+#include "tools/harness/RouterTestSupport.h"
 
 #include <gtest/gtest.h>
 

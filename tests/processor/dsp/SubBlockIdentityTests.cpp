@@ -1,9 +1,9 @@
 #include "processor/dsp/EngineRouter.h"
 #include "processor/dsp/QuadStages.h"
 #include "tests/processor/dsp/DelayEngineSupport.h"
-#include "tests/processor/dsp/RouterTestSupport.h"
+#include "tools/harness/RouterTestSupport.h"
 #include "tests/support/PathIdentity.h"
-#include "tests/support/RouterConfigs.h"
+#include "tools/harness/RouterConfigs.h"
 
 #include <gtest/gtest.h>
 

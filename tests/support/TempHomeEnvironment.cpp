@@ -1,6 +1,6 @@
-// Every test of this program runs with a temporary home folder, so that no
-// engine ever reads or writes the real user's shared settings file (an
-// engine's first tick may look for a stored default mapping).
+// Every test of a program that links this runs with a temporary home folder,
+// so that nothing ever reads or writes the real user's shared settings file
+// (a MIDI-learn engine's first tick may look for a stored default mapping).
 
 #include "tests/support/TestSupport.h"
 

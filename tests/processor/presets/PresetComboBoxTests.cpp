@@ -1,8 +1,8 @@
 // The preset selector: its popup walked item by item, and its choices carried
 // out as the popup's callback would.
 
-#include "tests/presets/PresetDialogSupport.h"
-#include "tests/presets/PresetUiFixture.h"
+#include "tests/processor/presets/PresetDialogSupport.h"
+#include "tests/processor/presets/PresetUiFixture.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "tests/support/RouterConfigs.h"
+#include "tools/harness/RouterConfigs.h"
 
-#include "tests/processor/dsp/RouterTestSupport.h"
+#include "tools/harness/RouterTestSupport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@ struct GuardedUndo
     juce::CriticalSection* lock = nullptr;
 
     /** Bit 0: can undo; bit 1: can redo; as last computed under the lock. */
-    std::atomic<int> bits { 0 };
+    std::atomic<int> bits{0};
 
     static constexpr int canUndoBit = 1;
     static constexpr int canRedoBit = 2;

@@ -1,4 +1,4 @@
-#include "processor/GuardedUndo.h"
+#include "toolkit/ui/GuardedUndo.h"
 
 namespace ostrel
 {
@@ -15,21 +15,21 @@ struct RefreshOnExit
 bool GuardedUndo::undo()
 {
     const juce::ScopedLock held (*lock);
-    RefreshOnExit refreshAfter { *this };
+    RefreshOnExit refreshAfter{*this};
     return manager->undo();
 }
 
 bool GuardedUndo::redo()
 {
     const juce::ScopedLock held (*lock);
-    RefreshOnExit refreshAfter { *this };
+    RefreshOnExit refreshAfter{*this};
     return manager->redo();
 }
 
 void GuardedUndo::beginNewTransaction (const juce::String& name)
 {
     const juce::ScopedLock held (*lock);
-    RefreshOnExit refreshAfter { *this };
+    RefreshOnExit refreshAfter{*this};
     manager->beginNewTransaction (name);
 }
 

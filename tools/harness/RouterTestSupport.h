@@ -3,7 +3,7 @@
 #include "processor/dsp/EngineRouter.h"
 
 #include "processor/dsp/DenormalGuard.h"
-#include "tests/support/WhiteNoise.h"
+#include "tools/harness/WhiteNoise.h"
 
 #include <cstdint>
 #include <functional>

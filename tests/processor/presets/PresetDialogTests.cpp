@@ -1,8 +1,8 @@
 // The preset dialogs as desktop windows: what they show, the keys that answer
 // them, and what happens when the menu goes while one is open.
 
-#include "tests/presets/PresetDialogSupport.h"
-#include "tests/presets/PresetUiFixture.h"
+#include "tests/processor/presets/PresetDialogSupport.h"
+#include "tests/processor/presets/PresetUiFixture.h"
 
 #include <cstdio>
 #include <stdexcept>

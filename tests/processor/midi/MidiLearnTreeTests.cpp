@@ -1,7 +1,7 @@
 // The "Controller" tree: what a stored, possibly damaged or foreign, tree
 // yields, and what the engine writes back.
 
-#include "MidiTestSupport.h"
+#include "tests/midi/MidiTestSupport.h"
 
 #include "processor/PluginProcessor.h"
 

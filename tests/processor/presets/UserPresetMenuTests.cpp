@@ -1,7 +1,7 @@
 // The user preset menu's cores, without dialogs: save, rename and delete as
 // the dialogs run them, in a temporary preset folder.
 
-#include "tests/presets/PresetUiFixture.h"
+#include "tests/processor/presets/PresetUiFixture.h"
 
 #include <fstream>
 

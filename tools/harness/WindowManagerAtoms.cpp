@@ -1,4 +1,4 @@
-#include "tests/support/WindowManagerAtoms.h"
+#include "tools/harness/WindowManagerAtoms.h"
 
 #include <X11/Xlib.h>
 
