@@ -31,6 +31,11 @@ struct Session
         editor.reset (dynamic_cast<TolvaneDelayAudioProcessorEditor*> (processor.createEditor()));
         view = std::make_unique<HostView> (*editor);
         view->open();
+        // Nobody hovers: a tooltip card shown or not, or a control lit by the pointer, is no
+        // part of what has to come back.
+        juce::Desktop::setMousePosition (
+            juce::Desktop::getInstance().getDisplays().getTotalBounds (true).getBottomRight() -
+            juce::Point<int> (1, 1));
     }
 
     ~Session()
