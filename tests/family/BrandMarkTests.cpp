@@ -17,17 +17,6 @@ juce::PixelARGB rawPixel (const juce::Image& image, int x, int y)
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     return *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
 }
-
-bool sameColours (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (FamilyBrandMark, DecodesTheEmbeddedMarkAndRefusesDamagedBytes)
@@ -166,7 +155,7 @@ TEST (FamilyBrandMark, DrawsFittedAndPlacedFromTheChosenLevel)
                 g.drawImage (chain[0], placed);
             },
             scale);
-        EXPECT_TRUE (sameColours (drawn, fromLevel));
-        EXPECT_FALSE (sameColours (drawn, fromMaster));
+        EXPECT_TRUE (samePixels (drawn, fromLevel));
+        EXPECT_FALSE (samePixels (drawn, fromMaster));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/DspMath.h"
+#include "tests/support/ImageProbes.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -47,11 +48,7 @@ inline uint64_t checksum (const juce::Image& image)
     return h ^ (uint64_t) data.width << 32 ^ (uint64_t) data.height;
 }
 
-/** Whether two images have the same size, format and pixel bytes. */
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    return a.getFormat() == b.getFormat() && a.getBounds() == b.getBounds() && checksum (a) == checksum (b);
-}
+using pendrel::test::samePixels;
 
 /** A small deterministic pseudo-random byte source. */
 struct Noise
