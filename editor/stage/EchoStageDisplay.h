@@ -32,7 +32,7 @@ struct BakeGeometry;
     The editor's display tick drives everything through tick(): the stage polls the parameters
     and the processor's meters and has no listeners. Pointer input edits the engine parameters
     directly (sideways drag = time or division, vertical = depth, the last repeat or Alt =
-    feedback, the wheel with Cmd/Alt, the lane menu).
+    feedback, the wheel with Ctrl/Alt, the lane menu).
 
     Message thread only.
 */
