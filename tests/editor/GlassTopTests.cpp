@@ -100,7 +100,7 @@ TEST_F (EditorFixture, GlassCornersRenderAtOnceWithoutAWindowAndLaterWithOne)
         EXPECT_FALSE (glass.paintCorners (g, 2.0f));
     }
     EXPECT_EQ (pendrel::test::opaqueBounds (image), juce::Rectangle<int>());
-    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return store.isCached ("pendeck|deck|2604x1764"); }, 20000));
+    ASSERT_TRUE (pendrel::test::pumpUntil ([&] { return store.isCached ("pendeck|deck|2604x1764"); }));
     store.seams.onScreen = nullptr;
 
     // Off screen, another size renders during the paint itself.

@@ -110,8 +110,7 @@ TEST_P (HiddenFace, NeitherTicksNorPaintsAndShowsWhereThingsStandWhenShownAgain)
             const auto s = store.snapshot();
             return editor->ticksRun > 30 && stage.getShownLevelDb() > -30.0f && s.busy == 0 && s.needs == 0 &&
                    s.parked == 0 && s.deferredJobs == 0 && s.repaints == 0 && store.waitForPoolIdle (0);
-        },
-        20000));
+        }));
     const int paintsShown = view->paints;
     pumpMessages (300);
     ASSERT_GT (view->paints, paintsShown) << "a shown face paints while its meters move";
@@ -135,13 +134,13 @@ TEST_P (HiddenFace, NeitherTicksNorPaintsAndShowsWhereThingsStandWhenShownAgain)
     // What changes while nobody looks: the sound stops, and engine A's feedback moves.
     audio->silent = true;
     setRaw ("a_feedback", 90.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return processor.router.meters.inputPeak.load() == 0.0f; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.router.meters.inputPeak.load() == 0.0f; }));
 
     GetParam().show (host);
-    ASSERT_TRUE (pumpUntil ([&] { return editor->ticksRun > ticks; }, 5000)) << "the face ticks again once shown";
+    ASSERT_TRUE (pumpUntil ([&] { return editor->ticksRun > ticks; })) << "the face ticks again once shown";
     EXPECT_EQ (stage.getShownLevelDb(), -49.0f) << "the meter stands at silence at once, not falling to it";
     EXPECT_FLOAT_EQ (stage.lane (0).shownFeedback, 0.9f) << "the lane shows the new feedback at once";
-    EXPECT_TRUE (pumpUntil ([&] { return view->paints > paints; }, 5000)) << "and the window paints again";
+    EXPECT_TRUE (pumpUntil ([&] { return view->paints > paints; })) << "and the window paints again";
 }
 
 INSTANTIATE_TEST_SUITE_P (Ways, HiddenFace, ::testing::ValuesIn (hidingCases),

@@ -100,7 +100,7 @@ protected:
     {
         const int changes = processor.programChangeCount.load();
         pick (program + 1);
-        ASSERT_TRUE (pumpUntil ([&] { return processor.programChangeCount.load() > changes; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return processor.programChangeCount.load() > changes; }));
     }
 
     /** What the user sees: the name in the header and the selector, and the values. */

@@ -378,7 +378,7 @@ TEST (ArtRenders, KnobSpriteShowsAPlaceholderWhileItBakes)
     const auto centre = canvas.getPixelAt (60, 60);
     EXPECT_EQ (centre.getARGB(), juce::Colour (entry.mean).getARGB());
 
-    EXPECT_TRUE (pumpUntil ([&] { return repaints > 0 && store.snapshot().knownKeys == 0; }, 20000));
+    EXPECT_TRUE (pumpUntil ([&] { return repaints > 0 && store.snapshot().knownKeys == 0; }));
     pumpMessages (20);
     EXPECT_EQ (repaints, 1);
 
@@ -447,10 +447,9 @@ TEST (ArtRenders, PreparationBakesAheadOfNeed)
         {
             return store.isCached ("pendeck|deck|1000x677") &&
                    store.isCached ("pendeck|knob|56|77|7" + Store::glowText (accent));
-        },
-        20000));
+        }));
     // The crop masters follow once the interface has been idle for a while.
     EXPECT_TRUE (pumpUntil (
-        [&] { return store.isCached ("pendeck|keys_m1_x2") && store.isCached ("pendeck|tap_down_x2"); }, 20000));
-    EXPECT_TRUE (pumpUntil ([&] { return store.snapshot().knownKeys == 0; }, 20000));
+        [&] { return store.isCached ("pendeck|keys_m1_x2") && store.isCached ("pendeck|tap_down_x2"); }));
+    EXPECT_TRUE (pumpUntil ([&] { return store.snapshot().knownKeys == 0; }));
 }

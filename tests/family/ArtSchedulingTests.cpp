@@ -504,7 +504,7 @@ TEST (ArtShutdown, AStuckJobBoundsTheShutdownAndKeepsTheStoreAlive)
             finished = true;
         },
         false);
-    ASSERT_TRUE (pumpUntil ([] { return started.load(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([] { return started.load(); }));
 
     // Should the shutdown wait for the job regardless, this lets the job go after a while, so that
     // the test fails instead of hanging.
@@ -523,7 +523,7 @@ TEST (ArtShutdown, AStuckJobBoundsTheShutdownAndKeepsTheStoreAlive)
     EXPECT_EQ (Store::instanceIfExists(), &Store::getInstance()) << "the process-wide store is another one";
 
     release.signal();
-    EXPECT_TRUE (pumpUntil ([] { return finished.load(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([] { return finished.load(); }));
 
     // Without a stuck job the same call waits for the running one and deletes the store.
     auto* quick = new Store (family.table());
@@ -537,7 +537,7 @@ TEST (ArtShutdown, AStuckJobBoundsTheShutdownAndKeepsTheStoreAlive)
             ran = true;
         },
         false);
-    ASSERT_TRUE (pumpUntil ([&running] { return running.load(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&running] { return running.load(); }));
     EXPECT_TRUE (Store::dispose (quick, 10000));
     EXPECT_TRUE (ran.load());
 }

@@ -401,34 +401,34 @@ TEST (FamilyChoiceBinding, AWheelBurstIsOneUndoStep)
     for (int i = 0; i < 3; ++i)
     {
         machine.wheel (0, -1, 100 * i);
-        ASSERT_TRUE (pumpUntil ([&] { return written (i + 1); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return written (i + 1); }));
     }
     EXPECT_EQ (processor.index(), 3);
     EXPECT_EQ (machine.changes, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ (processor.undo.getUndoDescriptions().size(), 1) << "one burst, one undo step";
     processor.undo.undo();
-    ASSERT_TRUE (pumpUntil ([&] { return processor.index() == 0; }, 2000)) << "the burst undoes as a whole";
+    ASSERT_TRUE (pumpUntil ([&] { return processor.index() == 0; })) << "the burst undoes as a whole";
     processor.undo.redo();
-    ASSERT_TRUE (pumpUntil ([&] { return processor.index() == 3 && machine.bay.litMask == 8; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.index() == 3 && machine.bay.litMask == 8; }));
 
     // A pause ends the burst: the next notch is a step of its own, and so is a click.
     machine.wheel (0, +1, 200 + KeyBay::wheelBurstMs + 1);
-    ASSERT_TRUE (pumpUntil ([&] { return written (2); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return written (2); }));
     machine.click (0);
-    ASSERT_TRUE (pumpUntil ([&] { return written (0); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return written (0); }));
     machine.wheel (0, -1, 200 + KeyBay::wheelBurstMs + 50);
-    ASSERT_TRUE (pumpUntil ([&] { return written (1); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return written (1); }));
     EXPECT_EQ (processor.undo.getUndoDescriptions().size(), 4);
 
     // Undo lights the key again, and the next notch begins a new step instead of joining the
     // one before the undone one.
     processor.undo.undo();
-    ASSERT_TRUE (pumpUntil ([&] { return machine.bay.litMask == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return machine.bay.litMask == 1; }));
     machine.wheel (0, -2, 200 + KeyBay::wheelBurstMs + 100);
-    ASSERT_TRUE (pumpUntil ([&] { return written (2); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return written (2); }));
     EXPECT_EQ (processor.undo.getUndoDescriptions().size(), 4);
     processor.undo.undo();
-    EXPECT_TRUE (pumpUntil ([&] { return processor.index() == 0; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.index() == 0; }));
 }
 
 TEST (FamilyChoiceBinding, AnUnknownParameterStillLinksTheBay)

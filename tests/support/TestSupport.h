@@ -11,9 +11,10 @@ namespace pendrel::test
 /** How long a test waits for something that should happen (a window, a menu,
     a repaint, a posted message, another thread's answer) before it counts as
     missing: a busy or sanitized machine may slow a test down this much
-    without failing it. Waits that expect nothing to happen name their own,
+    without failing it (a large bake under ThreadSanitizer, beside another
+    sanitized run, has taken over 20 s). Waits that expect nothing to happen name their own,
     short time instead. */
-constexpr int eventLimitMs = 20000;
+constexpr int eventLimitMs = 60000;
 
 /** Runs the message loop for about the given time. Message-thread programs only. */
 void pumpMessages (int milliseconds);
