@@ -1,12 +1,11 @@
 #include "tests/updates/CheckerFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace pendrel::test
 {
@@ -373,30 +372,55 @@ TEST_F (RequestTest, SelfSignedCertificateIsRefused)
     ASSERT_TRUE (answerFile.getParentDirectory().createDirectory());
     ASSERT_TRUE (answerFile.replaceWithText (R"({"latest":"9.9"})"));
 
-    const int port = unusedLoopbackPort();
+    // Port 0: the server binds a free port itself and names it on its output
+    // ("ACCEPT 127.0.0.1:<port>"), so no other program can take the port
+    // between choosing it and listening on it.
     const juce::File previousFolder = juce::File::getCurrentWorkingDirectory();
     folder.setAsCurrentWorkingDirectory();
 
     juce::ChildProcess tlsServer;
-    const bool started = tlsServer.start (juce::StringArray{openssl.getFullPathName(), "s_server", "-accept",
-                                                            "127.0.0.1:" + juce::String (port), "-cert", cert, "-key",
-                                                            key, "-WWW", "-naccept", "4"});
+    const bool started =
+        tlsServer.start (juce::StringArray{openssl.getFullPathName(), "s_server", "-accept", "127.0.0.1:0", "-cert",
+                                           cert, "-key", key, "-WWW", "-naccept", "4"});
     previousFolder.setAsCurrentWorkingDirectory();
     ASSERT_TRUE (started);
 
-    const bool listening = pumpUntil (
-        [port]
+    std::atomic<int> announcedPort{0};
+    std::thread outputReader (
+        [&tlsServer, &announcedPort]
         {
-            const int probe = ::socket (AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons ((uint16_t) port);
-            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-            const bool connected = ::connect (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
-            ::close (probe);
-            return connected;
-        },
-        10'000);
+            // One byte at a time: a larger read waits for more output than
+            // the server writes before its first client.
+            std::string line;
+            char c = 0;
+
+            while (tlsServer.readProcessOutput (&c, 1) == 1)
+            {
+                if (c != '\n')
+                {
+                    line += c;
+                    continue;
+                }
+
+                const std::string prefix = "ACCEPT 127.0.0.1:";
+
+                if (line.rfind (prefix, 0) == 0)
+                {
+                    announcedPort = std::atoi (line.c_str() + prefix.size());
+                    return;
+                }
+
+                line.clear();
+            }
+        });
+
+    const bool listening = pumpUntil ([&announcedPort] { return announcedPort.load() > 0; });
+    const int port = announcedPort.load();
+
+    if (!listening)
+        tlsServer.kill(); // ends the reader's wait for output
+
+    outputReader.join();
 
     if (listening)
     {
