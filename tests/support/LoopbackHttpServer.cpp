@@ -409,25 +409,26 @@ void LoopbackHttpServer::handle (int connection)
     }
 }
 
-int unusedLoopbackPort()
+ClosedLoopbackPort::ClosedLoopbackPort()
 {
-    const int probe = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socketHandle = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
-    if (probe < 0)
-        return 0;
+    if (socketHandle < 0)
+        return;
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     socklen_t length = sizeof (address);
 
-    int port = 0;
+    if (::bind (socketHandle, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 &&
+        ::getsockname (socketHandle, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+        boundPort = ntohs (address.sin_port);
+}
 
-    if (::bind (probe, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 &&
-        ::getsockname (probe, reinterpret_cast<sockaddr*> (&address), &length) == 0)
-        port = ntohs (address.sin_port);
-
-    ::close (probe);
-    return port;
+ClosedLoopbackPort::~ClosedLoopbackPort()
+{
+    if (socketHandle >= 0)
+        ::close (socketHandle);
 }
 } // namespace pendrel::test

@@ -95,6 +95,23 @@ private:
     long long startedAtMs = 0;
 };
 
-/** Reserves a loopback port that nothing listens on (bound, then closed). */
-int unusedLoopbackPort();
+/** A loopback port that nothing listens on for as long as this lives: the
+    port stays bound but never listens, so a connection is refused and no
+    other program (a server of another test running beside this one) can
+    take the port meanwhile. */
+class ClosedLoopbackPort
+{
+public:
+    ClosedLoopbackPort();
+    ~ClosedLoopbackPort();
+    ClosedLoopbackPort (const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator= (const ClosedLoopbackPort&) = delete;
+
+    /** 0 when no port could be bound. */
+    int port() const { return boundPort; }
+
+private:
+    int socketHandle = -1;
+    int boundPort = 0;
+};
 } // namespace pendrel::test

@@ -231,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (RequestTest, ClosedPortFails)
 {
-    EXPECT_FALSE (checkOnce ("http://127.0.0.1:" + juce::String (unusedLoopbackPort()) + "/api/updates"));
+    const ClosedLoopbackPort closed;
+    ASSERT_NE (closed.port(), 0);
+    EXPECT_FALSE (checkOnce ("http://127.0.0.1:" + juce::String (closed.port()) + "/api/updates"));
     EXPECT_TRUE (nothingStored());
 }
 
