@@ -1,5 +1,6 @@
 #include "family/art/Store.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,17 @@ TEST (Processor, MidiPumpRunsOnlyWhereAMessageLoopExists)
             std::_Exit (code);
         },
         testing::ExitedWithCode (0), "");
+}
+
+TEST (Processor, AChildOfADeathTestLeavesNoTemporaryHomeBehind)
+{
+    // The child is this program started again, with every test environment,
+    // and it ends abruptly: a temporary home of its own would outlive it.
+    const juce::File temp = juce::File (juce::String::fromUTF8 (std::getenv ("HOME"))).getChildFile ("child-temp");
+    ASSERT_TRUE (temp.createDirectory());
+    const pendrel::test::ScopedEnvironment childTemp ("TMPDIR", temp.getFullPathName().toStdString());
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::_Exit (0), testing::ExitedWithCode (0), "");
+    EXPECT_EQ (temp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }

@@ -15,7 +15,17 @@ namespace
 class TemporaryHomeEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { home = std::make_unique<TempHome>(); }
+    void SetUp() override
+    {
+        // A death test's child is this program started again for one
+        // statement, which ends the process without tearing anything down: it
+        // keeps the temporary home its parent made (inherited through HOME),
+        // which the parent removes, instead of leaving one of its own behind.
+        if (!GTEST_FLAG_GET (internal_run_death_test).empty())
+            return;
+
+        home = std::make_unique<TempHome>();
+    }
     void TearDown() override { home.reset(); }
 
 private:
