@@ -2,7 +2,7 @@
 
 #include "family/Cap.h"
 #include "family/DeckParts.h"
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 
 #include <functional>
 #include <memory>

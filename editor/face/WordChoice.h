@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/face/ControlMenu.h"
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -3,7 +3,7 @@
 #include "editor/face/ProductImages.h"
 #include "editor/stage/SpriteFill.h"
 #include "processor/Parameters.h"
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 #include "toolkit/ui/GestureCoalescer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 #include "toolkit/ui/SafeDragNotification.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

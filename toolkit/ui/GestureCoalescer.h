@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/ui/GuardedUndo.h"
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 #include "toolkit/ui/GestureCoalescer.h"
 #include "toolkit/ui/ValueParsing.h"
 

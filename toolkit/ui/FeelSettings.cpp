@@ -1,4 +1,4 @@
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

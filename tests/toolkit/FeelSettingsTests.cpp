@@ -1,4 +1,4 @@
-#include "toolkit/ui/FeelSpec.h"
+#include "toolkit/ui/FeelSettings.h"
 
 #include <gtest/gtest.h>
 
